@@ -1,0 +1,192 @@
+#include "app/ButtonFaces.h"
+
+#include "app/Wcbutton.h"
+#include "platform/Colors.h"
+
+#include <QHash>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+struct Row {
+    const char* name;
+    FaceSpec spec;
+};
+
+const QHash<QString, FaceSpec>& table()
+{
+    static const QHash<QString, FaceSpec> faces = [] {
+        const Row rows[] = {
+            {"dalej", {"dalej", Glyph::Next, {60, 50}}},
+            {"wróć", {"wróć", Glyph::Back, {60, 50}}},
+            {"tak", {"tak", Glyph::Check, {60, 50}}},
+            {"nie", {"nie", Glyph::Cross, {60, 50}}},
+            {"ok", {"ok", Glyph::Check, {60, 50}}},
+            {"zamknij", {"zamknij", Glyph::Cross, {60, 50}}},
+            {"wyślij", {"wyślij", Glyph::Send, {60, 50}}},
+            {"nagraj", {"nagraj", Glyph::Disc, {60, 50}}},
+            {"plus", {"", Glyph::Plus, {35, 35}}},
+            {"minus", {"", Glyph::Minus, {35, 35}}},
+            {"powiększ", {"", Glyph::ZoomIn, {35, 35}}},
+            {"pomniejsz", {"", Glyph::ZoomOut, {35, 35}}},
+            {"dopasuj", {"", Glyph::Zoom, {35, 35}}},
+            {"stop", {"stop", Glyph::Stop, {60, 50}}},
+            {"dodaj zaznaczone", {"dodaj\nzaznaczone", Glyph::Plus, {90, 50}}},
+            {"dodaj wszystkie", {"dodaj\nwszystkie", Glyph::Plus, {90, 50}}},
+            {"usuń zaznaczone", {"usuń\nzaznaczone", Glyph::Minus, {90, 50}}},
+            {"usuń wszystkie", {"usuń\nwszystkie", Glyph::Cross, {90, 50}}},
+            {"sortuj", {"sortuj\nalfabetycznie", Glyph::Sort, {90, 50}}},
+            {"podgląd", {"podgląd", Glyph::Zoom, {60, 50}}},
+            {"edycja", {"edycja", Glyph::Edit, {60, 50}}},
+            {"pomoc", {"pomoc", Glyph::Help, {60, 50}}},
+            {"połącz ponownie", {"połącz\nponownie", Glyph::Send, {90, 50}}},
+        };
+        QHash<QString, FaceSpec> h;
+        for (const Row& r : rows)
+            h.insert(QString::fromUtf8(r.name), r.spec);
+        return h;
+    }();
+    return faces;
+}
+
+void drawGlyph(QPainter& p, Glyph glyph, const QRectF& box, const QColor& ink)
+{
+    if (glyph == Glyph::None)
+        return;
+    QPen pen(ink, qMax(2.0, box.width() / 8), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const QPointF c = box.center();
+    const qreal r = qMin(box.width(), box.height()) / 2 - pen.widthF();
+    switch (glyph) {
+    case Glyph::Next:
+        p.drawPolyline(QPolygonF({c + QPointF(-r / 2, -r), c + QPointF(r / 2, 0), c + QPointF(-r / 2, r)}));
+        break;
+    case Glyph::Back:
+        p.drawPolyline(QPolygonF({c + QPointF(r / 2, -r), c + QPointF(-r / 2, 0), c + QPointF(r / 2, r)}));
+        break;
+    case Glyph::Plus:
+    case Glyph::ZoomIn:
+        p.drawLine(c + QPointF(-r, 0), c + QPointF(r, 0));
+        p.drawLine(c + QPointF(0, -r), c + QPointF(0, r));
+        break;
+    case Glyph::Minus:
+    case Glyph::ZoomOut:
+        p.drawLine(c + QPointF(-r, 0), c + QPointF(r, 0));
+        break;
+    case Glyph::Cross:
+        p.drawLine(c + QPointF(-r, -r), c + QPointF(r, r));
+        p.drawLine(c + QPointF(-r, r), c + QPointF(r, -r));
+        break;
+    case Glyph::Check:
+        p.drawPolyline(QPolygonF({c + QPointF(-r, 0), c + QPointF(-r / 3, r * 0.7), c + QPointF(r, -r * 0.7)}));
+        break;
+    case Glyph::Stop:
+        p.setBrush(ink);
+        p.drawRect(QRectF(c - QPointF(r * 0.7, r * 0.7), c + QPointF(r * 0.7, r * 0.7)));
+        break;
+    case Glyph::Sort:
+        p.drawLine(c + QPointF(-r, -r), c + QPointF(-r, r));
+        p.drawPolyline(QPolygonF({c + QPointF(-r * 1.5, r * 0.5), c + QPointF(-r, r), c + QPointF(-r * 0.5, r * 0.5)}));
+        p.drawLine(c + QPointF(0, -r * 0.6), c + QPointF(r, -r * 0.6));
+        p.drawLine(c + QPointF(0, 0), c + QPointF(r * 0.7, 0));
+        p.drawLine(c + QPointF(0, r * 0.6), c + QPointF(r * 0.4, r * 0.6));
+        break;
+    case Glyph::Zoom:
+        p.drawEllipse(c + QPointF(-r * 0.2, -r * 0.2), r * 0.6, r * 0.6);
+        p.drawLine(c + QPointF(r * 0.25, r * 0.25), c + QPointF(r, r));
+        break;
+    case Glyph::Edit:
+        p.drawLine(c + QPointF(-r, r), c + QPointF(r, -r));
+        p.drawLine(c + QPointF(-r, r), c + QPointF(-r * 0.4, r));
+        break;
+    case Glyph::Disc:
+        p.drawEllipse(c, r, r);
+        p.drawEllipse(c, r * 0.25, r * 0.25);
+        break;
+    case Glyph::Send:
+        p.drawPolygon(QPolygonF({c + QPointF(-r, -r * 0.2), c + QPointF(r, -r), c + QPointF(r * 0.2, r), c + QPointF(0, 0)}));
+        break;
+    case Glyph::Help:
+        p.drawArc(QRectF(c.x() - r * 0.5, c.y() - r, r, r), 180 * 16, -270 * 16);
+        p.drawPoint(c + QPointF(0, r * 0.8));
+        break;
+    case Glyph::None:
+        break;
+    }
+}
+
+}  // namespace
+
+QImage renderFace(const FaceSpec& spec, FaceState state)
+{
+    QImage img(spec.size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+
+    const QRectF body = QRectF(img.rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+    QColor top = zk::fromBgr(0xF4F3F1);
+    QColor bottom = zk::fromBgr(0xC9C5BF);
+    QColor ink = zk::fromBgr(0x5A3A1E);
+    QColor border = zk::fromBgr(0x8C847A);
+    if (state == FaceState::Hot) {
+        top = zk::fromBgr(0xFFFFFF);
+        bottom = zk::fromBgr(0xF0D9B8);
+        ink = zk::fromBgr(0x2060D0);
+        border = zk::fromBgr(0x2060D0);
+    } else if (state == FaceState::Pressed) {
+        top = zk::fromBgr(0xB0A89E);
+        bottom = zk::fromBgr(0xE0DCD6);
+        ink = zk::fromBgr(0x1040A0);
+        border = zk::fromBgr(0x5A3A1E);
+    }
+    QLinearGradient g(body.topLeft(), body.bottomLeft());
+    g.setColorAt(0, top);
+    g.setColorAt(1, bottom);
+    p.setPen(QPen(border, 1.2));
+    p.setBrush(g);
+    p.drawRoundedRect(body, 6, 6);
+
+    const qreal shift = state == FaceState::Pressed ? 1 : 0;
+    const bool hasText = !spec.text.isEmpty();
+    const int lines = hasText ? int(spec.text.count('\n')) + 1 : 0;
+    QFont font("Arial");
+    font.setPixelSize(10);
+    font.setBold(true);
+    const qreal textHeight = lines * QFontMetricsF(font).height();
+    QRectF glyphBox = body.adjusted(6, 5, -6, -(5 + textHeight));
+    if (!hasText)
+        glyphBox = body.adjusted(8, 8, -8, -8);
+    const qreal side = qMin(glyphBox.width(), glyphBox.height());
+    glyphBox = QRectF(glyphBox.center() - QPointF(side / 2, side / 2), QSizeF(side, side)).translated(shift, shift);
+    drawGlyph(p, spec.glyph, glyphBox, ink);
+
+    if (hasText) {
+        p.setFont(font);
+        p.setPen(ink);
+        const QRectF textBox(body.left(), body.bottom() - textHeight - 3 + shift, body.width(), textHeight);
+        p.drawText(textBox.translated(shift, 0), Qt::AlignHCenter | Qt::AlignVCenter, spec.text);
+    }
+    return img;
+}
+
+FaceSpec faceSpec(const QString& name)
+{
+    const auto& t = table();
+    const auto it = t.constFind(name);
+    if (it != t.constEnd())
+        return *it;
+    return FaceSpec{name, Glyph::None, {90, 50}};
+}
+
+void applyFaces(TWCButton* button, const QString& name)
+{
+    const FaceSpec spec = faceSpec(name);
+    button->setPicFrom(renderFace(spec, FaceState::Normal));
+    button->setPicTo(renderFace(spec, FaceState::Hot));
+    button->setPicDown(renderFace(spec, FaceState::Pressed));
+}

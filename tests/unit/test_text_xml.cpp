@@ -1,0 +1,146 @@
+#include "platform/text/Xml.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString Polish = QStringLiteral(u"Zażółć ĄĆĘŁŃÓŚŹŻ");
+
+QByteArray encoded(const char* codec, const QString& text)
+{
+    QStringEncoder e(codec);
+    return e.encode(text);
+}
+
+QByteArray document(const QString& declaration)
+{
+    return (declaration + QStringLiteral("<Root><Item Nazwa=\"%1\">%1</Item></Root>").arg(Polish)).toUtf8();
+}
+
+} // namespace
+
+TEST(TextXml, DecodesByTheDeclaredEncodingOrByTheBytes)
+{
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const QString cp = QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1250\"?>");
+    const Case cases[] = {
+        {"windows-1250", encoded("windows-1250", QString::fromUtf8(document(cp)))},
+        {"cp1250 in single quotes",
+         encoded("windows-1250", QString::fromUtf8(document("<?xml version='1.0' encoding='CP1250' ?>")))},
+        {"iso-8859-2",
+         encoded("iso-8859-2", QString::fromUtf8(document("<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?>")))},
+        {"utf-8", document("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")},
+        {"utf-8 BOM beats the declaration", "\xEF\xBB\xBF" + document(cp)},
+        {"utf-16 with BOM", encoded("utf-16le", QChar(0xFEFF) + QString::fromUtf8(document(
+                                                                    "<?xml version=\"1.0\" encoding=\"UTF-16\"?>")))},
+        {"no declaration, utf-8", document({})},
+        {"no declaration, windows-1250", encoded("windows-1250", QString::fromUtf8(document({})))},
+        {"declaration without encoding, windows-1250",
+         encoded("windows-1250", QString::fromUtf8(document("<?xml version=\"1.0\"?>")))},
+        {"unknown encoding, windows-1250",
+         encoded("windows-1250", QString::fromUtf8(document("<?xml version=\"1.0\" encoding=\"bogus\"?>")))},
+        {"utf-16 claimed by 8-bit bytes",
+         encoded("windows-1250", QString::fromUtf8(document("<?xml version=\"1.0\" encoding=\"utf-16\"?>")))},
+    };
+    for (const Case& c : cases) {
+        const auto root = zk::parseXml(c.bytes);
+        ASSERT_TRUE(root) << c.what;
+        ASSERT_EQ(root->children.size(), 1u) << c.what;
+        EXPECT_EQ(root->children[0].attribute("Nazwa"), Polish) << c.what;
+        EXPECT_EQ(root->children[0].text, Polish) << c.what;
+    }
+}
+
+TEST(TextXml, UndeclaredBytesThatAreNotUtf8AreWindows1250)
+{
+    // 0xC5 0x82 is "ł" in UTF-8 but "Ĺ‚" in Windows-1250; a cut-off UTF-8
+    // sequence at the very end makes the whole text Windows-1250.
+    EXPECT_EQ(zk::decodeXmlBytes("<a>\xC5\x82</a>"), QStringLiteral(u"<a>ł</a>"));
+    EXPECT_EQ(zk::decodeXmlBytes("<a>\xB3\xB9</a>"), QStringLiteral(u"<a>łą</a>"));
+    EXPECT_EQ(zk::decodeXmlBytes("<a/>\xC5"), QStringLiteral(u"<a/>Ĺ"));
+}
+
+TEST(TextXml, MalformedOrEmptyDocumentsGiveNothing)
+{
+    const QByteArray cases[] = {
+        "",
+        "   \r\n",
+        "just text",
+        "<?xml version=\"1.0\" encoding=\"windows-1250\"?>",
+        "<?xml version=\"1.0\" encoding=\"windows-1250\"",
+        "<a>",
+        "<a></b>",
+        "<a/><b/>",
+        "<a x='1' x='2'/>",
+        "<a>&undefined;</a>",
+        "<a b=c/>",
+        "\xEF\xBB\xBF",
+        QByteArray("\xFF\xFE<\0a\0", 6),
+        QByteArray("<a>\0</a>", 8),
+    };
+    for (const QByteArray& bytes : cases)
+        EXPECT_FALSE(zk::parseXml(bytes)) << bytes.toHex().toStdString();
+
+    // Absurd nesting is refused, not followed to a stack overflow.
+    EXPECT_FALSE(zk::parseXml(QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000)));
+    EXPECT_TRUE(zk::parseXml(QByteArray("<a>").repeated(100) + QByteArray("</a>").repeated(100)));
+}
+
+TEST(TextXml, TreeAttributesAndText)
+{
+    const auto root =
+        zk::parseXml("<?xml-stylesheet href='x.css'?>"
+                     "<Katalog>"
+                     "<FormatList>\n"
+                     "  <Format NAZWA=\"10x15\" papier=\"1\" Mini='a&amp;b.jpg'/>\n"
+                     "  <format Nazwa=\"13x18\" nazwa=\"second\"> text <![CDATA[<raw>]]> &lt;x&gt; </format>\n"
+                     "</FormatList>"
+                     "<!-- comment --><Dostepnosc/>"
+                     "</Katalog>");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->name, "Katalog");
+    ASSERT_EQ(root->children.size(), 2u);
+    EXPECT_EQ(root->children[1].name, "Dostepnosc");
+
+    const zk::XmlNode* list = root->child("formatlist");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(root->child("missing"), nullptr);
+    const auto formats = list->childrenNamed("FORMAT");
+    ASSERT_EQ(formats.size(), 2u);
+
+    const zk::XmlNode& first = *formats[0];
+    EXPECT_EQ(first.attribute("Nazwa"), "10x15");
+    EXPECT_EQ(first.attribute("PAPIER"), "1");
+    EXPECT_EQ(first.attribute("mini"), "a&b.jpg");
+    EXPECT_TRUE(first.hasAttribute("nazwa"));
+    EXPECT_FALSE(first.hasAttribute("Dynamik"));
+    EXPECT_EQ(first.attribute("Dynamik", "0"), "0");
+    EXPECT_EQ(first.attribute("MinIlosc"), QString());
+    EXPECT_EQ(first.attributes.size(), 3);
+
+    const zk::XmlNode& second = *formats[1];
+    EXPECT_EQ(second.attribute("NAZWA"), "13x18") << "the first of two spellings wins";
+    EXPECT_EQ(second.text, " text <raw> <x> ");
+    EXPECT_EQ(second.trimmedText(), "text <raw> <x>");
+    EXPECT_EQ(list->trimmedText(), "");
+}
+
+TEST(TextXml, ReadsFiles)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/formaty.xml";
+    EXPECT_FALSE(zk::parseXmlFile(path));
+    zk::test::writeAll(path, "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<a n=\"\xA3\xF3\x64\x9F\"/>\r\n");
+    const auto root = zk::parseXmlFile(path);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->attribute("N"), QStringLiteral(u"Łódź"));
+    EXPECT_FALSE(zk::parseXmlFile(dir.path()));
+}

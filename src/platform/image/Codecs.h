@@ -1,0 +1,68 @@
+#pragma once
+// Image codecs: JPEG through libjpeg-turbo (with DCT scaling), PNG through libpng,
+// every other format through QImageReader.
+//
+// Every function is thread-safe: no shared state, results are QImage (never QPixmap),
+// so decoding may run on worker threads.
+//
+// Pixel formats of decoded images:
+//   - JPEG: always QImage::Format_RGB888 (grey, CMYK and YCCK photos converted to RGB);
+//   - PNG and the other formats: Format_ARGB32 (not premultiplied) when the picture has
+//     an alpha channel or a transparent colour, Format_RGB888 otherwise.
+// No EXIF orientation is applied.
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+namespace zk {
+
+struct DecodedImage {
+    QImage image;         // the pixels, possibly DCT-scaled (JPEG) or read at a smaller size
+    QSize fullSize;       // the photo's full pixel size
+    bool damaged = false; // the decoder reported problems (e.g. a truncated file); image is still usable
+};
+
+// Decodes a JPEG at 1/scaleDenom of its size (scaleDenom in {1, 2, 4, 8}; any other
+// value gives nullopt). Each output side is ceil(full side / scaleDenom).
+// Returns nullopt when the data is not a decodable JPEG.
+std::optional<DecodedImage> decodeJpeg(const QByteArray& bytes, int scaleDenom = 1);
+std::optional<DecodedImage> decodeJpegFile(const QString& path, int scaleDenom = 1);
+
+// The largest DCT denominator d in {8, 4, 2, 1} such that the photo decoded at 1/d is
+// still at least as large as the photo fitted into `box` (aspect kept, never enlarged),
+// so that scaling the decoded image down to the box never upsamples.
+// Gives 1 for an empty size or box.
+int jpegScaleToFit(QSize full, QSize box);
+
+// Decodes a PNG (palette, grey, 16-bit, alpha, tRNS and interlaced files included).
+// damaged is set when the pixels were read but the file ends badly (e.g. no IEND).
+std::optional<DecodedImage> decodePng(const QByteArray& bytes);
+std::optional<DecodedImage> decodePngFile(const QString& path);
+
+// Loads any picture, choosing the decoder by the file's content, not its name.
+// With a valid fitBox the picture may be read smaller (JPEG: DCT scaling by
+// jpegScaleToFit; others: QImageReader's scaled read where the format supports it),
+// but never smaller than the picture fitted into fitBox. fullSize is always the full size.
+std::optional<DecodedImage> loadImage(const QString& path, QSize fitBox = {});
+
+// The picture's pixel size from its header only (JPEG: SOF marker, PNG: IHDR,
+// others: QImageReader). Nullopt when the file is missing or unreadable.
+std::optional<QSize> readImageSize(const QString& path);
+
+// Encodes as a baseline JPEG with 4:2:0 chroma subsampling at the given quality
+// (clamped to 1..100). Any QImage format is accepted; transparent pixels are
+// composited onto white. Nullopt for a null image or an encoder failure.
+std::optional<QByteArray> encodeJpeg(const QImage& image, int quality);
+
+// Encodes and writes the JPEG through a temporary file in the same folder, renamed
+// over `path` only when complete. False on any failure (the old file stays as it was).
+bool saveJpeg(const QImage& image, int quality, const QString& path);
+
+// The image scaled smoothly to fit `box`, keeping its aspect; an image that already
+// fits (or an empty box) is returned as it is. Each side is at least one pixel.
+QImage scaledToFit(const QImage& image, QSize box);
+
+} // namespace zk

@@ -1,0 +1,378 @@
+// JPEG decoding and encoding through libjpeg-turbo.
+//
+// libjpeg reports fatal errors through error_exit, which by default ends the process;
+// here it long-jumps back to the function that set the jump point. Every function that
+// calls setjmp holds only trivially destructible locals, and the objects that need
+// cleaning up (the codec structs, the QImage) live in the caller, so a long jump skips
+// no destructor.
+#include "platform/image/Codecs.h"
+#include "platform/image/CodecsInternal.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace zk {
+namespace {
+
+struct JpegError {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void jpegErrorExit(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
+}
+
+// Warnings are counted by libjpeg (num_warnings); nothing is printed.
+void jpegNoOutput(j_common_ptr) {}
+
+void initErrorManager(JpegError& err)
+{
+    jpeg_std_error(&err.pub);
+    err.pub.error_exit = jpegErrorExit;
+    err.pub.output_message = jpegNoOutput;
+}
+
+bool isValidDenominator(int d)
+{
+    return d == 1 || d == 2 || d == 4 || d == 8;
+}
+
+// Rows handed to libjpeg per call; libjpeg-turbo decodes several rows at once.
+constexpr int kRowBatch = 16;
+
+// ---- decoding ----
+
+struct Decompressor {
+    jpeg_decompress_struct cinfo;
+    JpegError err;
+
+    Decompressor()
+    {
+        std::memset(&cinfo, 0, sizeof cinfo);
+        initErrorManager(err);
+        cinfo.err = &err.pub;
+    }
+    ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
+};
+
+// Reads the header, picks the output colour space and scale (scaleDenom, or the one
+// that fits fitBox when it is valid) and computes the output size.
+bool readJpegHeader(Decompressor& d, const JOCTET* data, unsigned long size, int scaleDenom, QSize fitBox)
+{
+    if (setjmp(d.err.jump))
+        return false;
+    jpeg_create_decompress(&d.cinfo);
+    jpeg_mem_src(&d.cinfo, data, size);
+    jpeg_read_header(&d.cinfo, TRUE);
+
+    // CMYK and YCCK come out as CMYK and are converted to RGB row by row;
+    // everything else (YCbCr, RGB, grey) libjpeg-turbo writes as RGB itself.
+    if (d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK)
+        d.cinfo.out_color_space = JCS_CMYK;
+    else
+        d.cinfo.out_color_space = JCS_EXT_RGB;
+
+    d.cinfo.scale_num = 1;
+    d.cinfo.scale_denom =
+        fitBox.isValid() ? unsigned(jpegScaleToFit(QSize(int(d.cinfo.image_width), int(d.cinfo.image_height)), fitBox))
+                         : unsigned(scaleDenom);
+    jpeg_calc_output_dimensions(&d.cinfo);
+    return true;
+}
+
+// CMYK to RGB. Adobe's writers store the inks inverted (0 = full ink).
+void cmykRowToRgb(const JSAMPLE* in, uchar* out, JDIMENSION width, bool inverted)
+{
+    for (JDIMENSION x = 0; x < width; ++x, in += 4, out += 3) {
+        unsigned c = in[0], m = in[1], y = in[2], k = in[3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        out[0] = uchar((c * k + 127) / 255);
+        out[1] = uchar((m * k + 127) / 255);
+        out[2] = uchar((y * k + 127) / 255);
+    }
+}
+
+// Decodes the scanlines straight into the rows of an RGB888 image of the output size.
+bool readJpegPixels(Decompressor& d, uchar* bits, qsizetype bytesPerLine)
+{
+    if (setjmp(d.err.jump))
+        return false;
+    j_decompress_ptr cinfo = &d.cinfo;
+    jpeg_start_decompress(cinfo);
+
+    if (cinfo->out_color_space == JCS_CMYK) {
+        JSAMPARRAY cmyk =
+            (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, cinfo->output_width * 4, 1);
+        const bool inverted = cinfo->saw_Adobe_marker;
+        while (cinfo->output_scanline < cinfo->output_height) {
+            uchar* row = bits + qsizetype(cinfo->output_scanline) * bytesPerLine;
+            if (jpeg_read_scanlines(cinfo, cmyk, 1) != 1)
+                return false;
+            cmykRowToRgb(cmyk[0], row, cinfo->output_width, inverted);
+        }
+    } else {
+        JSAMPROW rows[kRowBatch];
+        while (cinfo->output_scanline < cinfo->output_height) {
+            const JDIMENSION first = cinfo->output_scanline;
+            const JDIMENSION count = std::min<JDIMENSION>(kRowBatch, cinfo->output_height - first);
+            for (JDIMENSION i = 0; i < count; ++i)
+                rows[i] = bits + qsizetype(first + i) * bytesPerLine;
+            if (jpeg_read_scanlines(cinfo, rows, count) == 0)
+                return false;
+        }
+    }
+    jpeg_finish_decompress(cinfo);
+    return true;
+}
+
+std::optional<DecodedImage> decodeJpegData(const QByteArray& bytes, int scaleDenom, QSize fitBox)
+{
+    if (bytes.isEmpty() || !isValidDenominator(scaleDenom))
+        return std::nullopt;
+    Decompressor d;
+    if (!readJpegHeader(d, reinterpret_cast<const JOCTET*>(bytes.constData()), static_cast<unsigned long>(bytes.size()),
+                        scaleDenom, fitBox))
+        return std::nullopt;
+
+    const auto width = d.cinfo.output_width;
+    const auto height = d.cinfo.output_height;
+    if (!detail::decodedSizeAllowed(width, height, 3))
+        return std::nullopt;
+    QImage image(int(width), int(height), QImage::Format_RGB888);
+    if (image.isNull())
+        return std::nullopt;
+    if (!readJpegPixels(d, image.bits(), image.bytesPerLine()))
+        return std::nullopt;
+
+    DecodedImage out;
+    out.image = std::move(image);
+    out.fullSize = QSize(int(d.cinfo.image_width), int(d.cinfo.image_height));
+    out.damaged = d.err.pub.num_warnings > 0;
+    return out;
+}
+
+// ---- encoding ----
+
+// Destination that grows a malloc'ed buffer. jpeg_mem_dest is not used: after an error
+// in the middle of a write its buffer pointer may refer to freed memory.
+struct GrowingDestination {
+    jpeg_destination_mgr pub;
+    JOCTET* data = nullptr;
+    size_t capacity = 0;
+    size_t length = 0; // valid after term_destination
+};
+
+void destInit(j_compress_ptr cinfo)
+{
+    auto* dest = reinterpret_cast<GrowingDestination*>(cinfo->dest);
+    dest->pub.next_output_byte = dest->data;
+    dest->pub.free_in_buffer = dest->capacity;
+}
+
+boolean destEmpty(j_compress_ptr cinfo)
+{
+    auto* dest = reinterpret_cast<GrowingDestination*>(cinfo->dest);
+    const size_t used = dest->capacity; // libjpeg calls this only when the buffer is full
+    const size_t bigger = dest->capacity * 2;
+    auto* grown = static_cast<JOCTET*>(std::realloc(dest->data, bigger));
+    if (!grown)
+        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+    dest->data = grown;
+    dest->capacity = bigger;
+    dest->pub.next_output_byte = grown + used;
+    dest->pub.free_in_buffer = bigger - used;
+    return TRUE;
+}
+
+void destTerm(j_compress_ptr cinfo)
+{
+    auto* dest = reinterpret_cast<GrowingDestination*>(cinfo->dest);
+    dest->length = dest->capacity - dest->pub.free_in_buffer;
+}
+
+struct Compressor {
+    jpeg_compress_struct cinfo;
+    JpegError err;
+    GrowingDestination dest;
+
+    Compressor()
+    {
+        std::memset(&cinfo, 0, sizeof cinfo);
+        initErrorManager(err);
+        cinfo.err = &err.pub;
+        dest.pub.init_destination = destInit;
+        dest.pub.empty_output_buffer = destEmpty;
+        dest.pub.term_destination = destTerm;
+    }
+    ~Compressor()
+    {
+        jpeg_destroy_compress(&cinfo);
+        std::free(dest.data);
+    }
+    Compressor(const Compressor&) = delete;
+    Compressor& operator=(const Compressor&) = delete;
+};
+
+bool writeJpeg(Compressor& c, const uchar* bits, qsizetype bytesPerLine, int width, int height, int quality)
+{
+    if (setjmp(c.err.jump))
+        return false;
+    j_compress_ptr cinfo = &c.cinfo;
+    jpeg_create_compress(cinfo);
+    cinfo->dest = &c.dest.pub;
+    cinfo->image_width = JDIMENSION(width);
+    cinfo->image_height = JDIMENSION(height);
+    cinfo->input_components = 3;
+    cinfo->in_color_space = JCS_EXT_RGB;
+    jpeg_set_defaults(cinfo);
+    jpeg_set_quality(cinfo, quality, TRUE);
+    // YCbCr with 4:2:0 subsampling, baseline, standard Huffman tables.
+    cinfo->comp_info[0].h_samp_factor = 2;
+    cinfo->comp_info[0].v_samp_factor = 2;
+    for (int i = 1; i < 3; ++i) {
+        cinfo->comp_info[i].h_samp_factor = 1;
+        cinfo->comp_info[i].v_samp_factor = 1;
+    }
+    cinfo->optimize_coding = FALSE;
+
+    jpeg_start_compress(cinfo, TRUE);
+    JSAMPROW rows[kRowBatch];
+    while (cinfo->next_scanline < cinfo->image_height) {
+        const JDIMENSION first = cinfo->next_scanline;
+        const JDIMENSION count = std::min<JDIMENSION>(kRowBatch, cinfo->image_height - first);
+        for (JDIMENSION i = 0; i < count; ++i)
+            rows[i] = const_cast<JSAMPROW>(bits + qsizetype(first + i) * bytesPerLine); // libjpeg only reads them
+        jpeg_write_scanlines(cinfo, rows, count);
+    }
+    jpeg_finish_compress(cinfo);
+    return true;
+}
+
+// RGB888 copy of any image; transparent pixels are composited onto white.
+QImage toRgb888OnWhite(const QImage& image)
+{
+    if (!image.hasAlphaChannel())
+        return image.convertToFormat(QImage::Format_RGB888);
+    const QImage premul = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage out(premul.size(), QImage::Format_RGB888);
+    if (out.isNull())
+        return out;
+    for (int y = 0; y < premul.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(premul.constScanLine(y));
+        uchar* o = out.scanLine(y);
+        for (int x = 0; x < premul.width(); ++x) {
+            // premultiplied colour over white: c*a + 255*(1 - a) = c' + 255 - a
+            const QRgb p = in[x];
+            const int back = 255 - qAlpha(p);
+            *o++ = uchar(qRed(p) + back);
+            *o++ = uchar(qGreen(p) + back);
+            *o++ = uchar(qBlue(p) + back);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+namespace detail {
+
+std::optional<DecodedImage> decodeJpegToFit(const QByteArray& bytes, QSize fitBox)
+{
+    return decodeJpegData(bytes, 1, fitBox);
+}
+
+std::optional<QByteArray> readWholeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace detail
+
+std::optional<DecodedImage> decodeJpeg(const QByteArray& bytes, int scaleDenom)
+{
+    return decodeJpegData(bytes, scaleDenom, QSize());
+}
+
+std::optional<DecodedImage> decodeJpegFile(const QString& path, int scaleDenom)
+{
+    if (!isValidDenominator(scaleDenom))
+        return std::nullopt;
+    const auto bytes = detail::readWholeFile(path);
+    if (!bytes)
+        return std::nullopt;
+    return decodeJpeg(*bytes, scaleDenom);
+}
+
+int jpegScaleToFit(QSize full, QSize box)
+{
+    if (full.isEmpty() || box.isEmpty())
+        return 1;
+    const QSize need = detail::fitSize(full, box);
+    for (int d : {8, 4, 2}) {
+        const int w = (full.width() + d - 1) / d;
+        const int h = (full.height() + d - 1) / d;
+        if (w >= need.width() && h >= need.height())
+            return d;
+    }
+    return 1;
+}
+
+std::optional<QByteArray> encodeJpeg(const QImage& image, int quality)
+{
+    if (image.isNull())
+        return std::nullopt;
+    const QImage rgb = toRgb888OnWhite(image);
+    if (rgb.isNull())
+        return std::nullopt;
+
+    Compressor c;
+    // First guess of the output size; the buffer doubles when it runs out.
+    c.dest.capacity = std::max<size_t>(size_t(rgb.width()) * size_t(rgb.height()) / 2, 16384);
+    c.dest.data = static_cast<JOCTET*>(std::malloc(c.dest.capacity));
+    if (!c.dest.data)
+        return std::nullopt;
+    if (!writeJpeg(c, rgb.constBits(), rgb.bytesPerLine(), rgb.width(), rgb.height(), std::clamp(quality, 1, 100)))
+        return std::nullopt;
+    return QByteArray(reinterpret_cast<const char*>(c.dest.data), qsizetype(c.dest.length));
+}
+
+bool saveJpeg(const QImage& image, int quality, const QString& path)
+{
+    const auto bytes = encodeJpeg(image, quality);
+    if (!bytes)
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(*bytes) != bytes->size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace zk

@@ -1,0 +1,165 @@
+// PNG decoding through libpng.
+//
+// libpng reports fatal errors by long-jumping to png_jmpbuf. As with libjpeg, the
+// functions that call setjmp hold only trivially destructible locals; the structs,
+// the row table and the QImage live in the caller.
+#include "platform/image/Codecs.h"
+#include "platform/image/CodecsInternal.h"
+
+#include <QtGlobal>
+
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
+#include <png.h>
+
+namespace zk {
+namespace {
+
+struct PngSource {
+    const png_byte* data;
+    size_t size;
+    size_t pos;
+};
+
+void pngReadFromMemory(png_structp png, png_bytep out, size_t length)
+{
+    auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (length > src->size - src->pos)
+        png_error(png, "unexpected end of file");
+    std::memcpy(out, src->data + src->pos, length);
+    src->pos += length;
+}
+
+[[noreturn]] void pngFatal(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+// Warnings (odd ancillary chunks, colour profiles) do not affect the pixels.
+void pngWarning(png_structp, png_const_charp) {}
+
+struct PngReader {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+
+    PngReader()
+    {
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFatal, pngWarning);
+        if (png)
+            info = png_create_info_struct(png);
+    }
+    ~PngReader() { png_destroy_read_struct(&png, &info, nullptr); }
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+};
+
+struct PngLayout {
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    bool alpha = false;
+    size_t rowBytes = 0;
+};
+
+// Reads the header and sets the transforms that turn every kind of PNG into 8-bit RGB,
+// or into the byte order of QImage::Format_ARGB32 when it has alpha or a tRNS colour.
+bool readPngHeader(PngReader& r, PngSource* src, PngLayout* layout)
+{
+    if (setjmp(png_jmpbuf(r.png)))
+        return false;
+    png_set_read_fn(r.png, src, pngReadFromMemory);
+    png_read_info(r.png, r.info);
+
+    const png_byte colorType = png_get_color_type(r.png, r.info);
+    const png_byte bitDepth = png_get_bit_depth(r.png, r.info);
+    const bool trns = png_get_valid(r.png, r.info, PNG_INFO_tRNS) != 0;
+    layout->alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || trns;
+
+    if (bitDepth == 16)
+        png_set_scale_16(r.png);
+    if (colorType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(r.png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
+        png_set_expand_gray_1_2_4_to_8(r.png);
+    if (trns)
+        png_set_tRNS_to_alpha(r.png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(r.png);
+    if (layout->alpha) {
+        // Format_ARGB32 is one 32-bit 0xAARRGGBB word per pixel.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        png_set_bgr(r.png);
+#else
+        png_set_swap_alpha(r.png);
+#endif
+    }
+    png_set_interlace_handling(r.png);
+    png_read_update_info(r.png, r.info);
+
+    layout->width = png_get_image_width(r.png, r.info);
+    layout->height = png_get_image_height(r.png, r.info);
+    layout->rowBytes = png_get_rowbytes(r.png, r.info);
+    return true;
+}
+
+bool readPngPixels(PngReader& r, png_bytepp rows)
+{
+    if (setjmp(png_jmpbuf(r.png)))
+        return false;
+    png_read_image(r.png, rows);
+    return true;
+}
+
+// Reads the chunks after the pixels; false when the file ends badly.
+bool readPngEnd(PngReader& r)
+{
+    if (setjmp(png_jmpbuf(r.png)))
+        return false;
+    png_read_end(r.png, nullptr);
+    return true;
+}
+
+} // namespace
+
+std::optional<DecodedImage> decodePng(const QByteArray& bytes)
+{
+    if (bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.constData()), 0, 8) != 0)
+        return std::nullopt;
+    PngReader r;
+    if (!r.png || !r.info)
+        return std::nullopt;
+    PngSource src{reinterpret_cast<const png_byte*>(bytes.constData()), size_t(bytes.size()), 0};
+    PngLayout layout;
+    if (!readPngHeader(r, &src, &layout))
+        return std::nullopt;
+
+    const int bytesPerPixel = layout.alpha ? 4 : 3;
+    if (!detail::decodedSizeAllowed(layout.width, layout.height, bytesPerPixel) ||
+        layout.rowBytes != size_t(layout.width) * size_t(bytesPerPixel))
+        return std::nullopt;
+    QImage image(int(layout.width), int(layout.height), layout.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB888);
+    if (image.isNull())
+        return std::nullopt;
+    std::vector<png_bytep> rows(layout.height);
+    for (png_uint_32 y = 0; y < layout.height; ++y)
+        rows[y] = image.scanLine(int(y));
+    if (!readPngPixels(r, rows.data()))
+        return std::nullopt;
+
+    DecodedImage out;
+    out.damaged = !readPngEnd(r);
+    out.image = std::move(image);
+    out.fullSize = out.image.size();
+    return out;
+}
+
+std::optional<DecodedImage> decodePngFile(const QString& path)
+{
+    const auto bytes = detail::readWholeFile(path);
+    if (!bytes)
+        return std::nullopt;
+    return decodePng(*bytes);
+}
+
+} // namespace zk

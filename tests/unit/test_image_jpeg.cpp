@@ -1,0 +1,540 @@
+// JPEG decoding (DCT scaling, colour spaces, damaged and broken files), encoding and saving.
+#include "platform/image/Codecs.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace {
+
+using zk::decodeJpeg;
+using zk::encodeJpeg;
+
+// A smooth, colourful picture: JPEG keeps it well, and any row or channel mix-up shows.
+QImage gradient(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB888);
+    for (int y = 0; y < h; ++y) {
+        uchar* p = img.scanLine(y);
+        for (int x = 0; x < w; ++x) {
+            *p++ = uchar(255 * x / std::max(1, w - 1));
+            *p++ = uchar(255 * y / std::max(1, h - 1));
+            *p++ = uchar(128 + 100 * (x - y) / std::max(1, w + h));
+        }
+    }
+    return img;
+}
+
+struct Diff {
+    double mean = 0;
+    int max = 0;
+};
+
+Diff compare(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB888);
+    const QImage y = b.convertToFormat(QImage::Format_RGB888);
+    Diff d;
+    if (x.size() != y.size()) {
+        d.max = 1000;
+        return d;
+    }
+    long long sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const uchar* p = x.constScanLine(row);
+        const uchar* q = y.constScanLine(row);
+        for (int i = 0; i < x.width() * 3; ++i) {
+            const int e = std::abs(int(p[i]) - int(q[i]));
+            sum += e;
+            d.max = std::max(d.max, e);
+        }
+    }
+    d.mean = double(sum) / (double(x.width()) * x.height() * 3);
+    return d;
+}
+
+QByteArray encodeOrDie(const QImage& img, int quality = 95)
+{
+    const auto bytes = encodeJpeg(img, quality);
+    EXPECT_TRUE(bytes.has_value());
+    return bytes.value_or(QByteArray());
+}
+
+// Writes JPEGs the project's encoder does not make (grey, CMYK, YCCK, progressive,
+// with an EXIF segment) straight through libjpeg.
+struct LibjpegSpec {
+    int components = 3;
+    J_COLOR_SPACE input = JCS_RGB;
+    J_COLOR_SPACE stored = JCS_YCbCr;
+    bool adobeMarker = true;
+    bool progressive = false;
+    QByteArray app1;
+};
+
+QByteArray libjpegEncode(const std::vector<uchar>& pixels, int w, int h, const LibjpegSpec& spec)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = JDIMENSION(w);
+    cinfo.image_height = JDIMENSION(h);
+    cinfo.input_components = spec.components;
+    cinfo.in_color_space = spec.input;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_colorspace(&cinfo, spec.stored);
+    cinfo.write_Adobe_marker = spec.adobeMarker ? cinfo.write_Adobe_marker : FALSE;
+    jpeg_set_quality(&cinfo, 95, TRUE);
+    if (spec.progressive)
+        jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    if (!spec.app1.isEmpty())
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(spec.app1.constData()),
+                          unsigned(spec.app1.size()));
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + size_t(cinfo.next_scanline) * w * spec.components);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    QByteArray out(reinterpret_cast<const char*>(buffer), qsizetype(size));
+    std::free(buffer);
+    return out;
+}
+
+// Sampling layout of a JPEG, read with libjpeg.
+struct JpegFacts {
+    bool progressive = false;
+    int lumaH = 0, lumaV = 0, chromaH = 0, chromaV = 0;
+    int components = 0;
+};
+
+JpegFacts factsOf(const QByteArray& bytes)
+{
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size());
+    jpeg_read_header(&cinfo, TRUE);
+    JpegFacts f;
+    f.progressive = jpeg_has_multiple_scans(&cinfo);
+    f.components = cinfo.num_components;
+    f.lumaH = cinfo.comp_info[0].h_samp_factor;
+    f.lumaV = cinfo.comp_info[0].v_samp_factor;
+    f.chromaH = cinfo.comp_info[1].h_samp_factor;
+    f.chromaV = cinfo.comp_info[1].v_samp_factor;
+    jpeg_destroy_decompress(&cinfo);
+    return f;
+}
+
+QRgb rgbAt(const QImage& img, int x, int y)
+{
+    const uchar* p = img.constScanLine(y) + x * 3;
+    return qRgb(p[0], p[1], p[2]);
+}
+
+bool near(QRgb a, QRgb b, int tolerance)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+std::string show(QRgb c)
+{
+    return QString("(%1,%2,%3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)).toStdString();
+}
+
+} // namespace
+
+TEST(JpegDecode, ScaledSizesRoundUpForEveryDenominator)
+{
+    const QSize sizes[] = {{101, 57}, {64, 48}, {1, 1}, {17, 9}, {640, 480}, {9, 200}};
+    for (QSize size : sizes) {
+        const QByteArray bytes = encodeOrDie(gradient(size.width(), size.height()));
+        for (int d : {1, 2, 4, 8}) {
+            SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " / " << d);
+            const auto decoded = decodeJpeg(bytes, d);
+            ASSERT_TRUE(decoded.has_value());
+            EXPECT_EQ(decoded->image.size(), QSize((size.width() + d - 1) / d, (size.height() + d - 1) / d));
+            EXPECT_EQ(decoded->fullSize, size);
+            EXPECT_EQ(decoded->image.format(), QImage::Format_RGB888);
+            EXPECT_FALSE(decoded->damaged);
+        }
+    }
+}
+
+TEST(JpegDecode, ScaledPixelsMatchTheScaledPhoto)
+{
+    // Odd widths give padded QImage rows: a wrong row stride shears the picture.
+    const QImage original = gradient(203, 117);
+    const QByteArray bytes = encodeOrDie(original, 96);
+    for (int d : {1, 2, 4, 8}) {
+        SCOPED_TRACE(d);
+        const auto decoded = decodeJpeg(bytes, d);
+        ASSERT_TRUE(decoded.has_value());
+        const QImage expected = original.scaled(decoded->image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const Diff diff = compare(decoded->image, expected);
+        EXPECT_LT(diff.mean, 3.0);
+        EXPECT_LT(diff.max, 40);
+    }
+}
+
+TEST(JpegDecode, UnsupportedDenominatorsGiveNothing)
+{
+    const QByteArray bytes = encodeOrDie(gradient(32, 32));
+    for (int d : {0, -1, 3, 5, 16})
+        EXPECT_FALSE(decodeJpeg(bytes, d).has_value()) << d;
+}
+
+TEST(JpegScaleToFit, PicksTheSmallestScaleThatStillFillsTheFittedSize)
+{
+    struct Case {
+        QSize full;
+        QSize box;
+        int expected;
+    };
+    const Case cases[] = {
+        {{6000, 4000}, {150, 140}, 8},   // fitted 150x100, 750x500 at 1/8
+        {{4000, 6000}, {150, 140}, 8},   // portrait: fitted 93x140
+        {{1200, 900}, {150, 140}, 8},    // 150x113 still covers 150x112
+        {{1000, 800}, {150, 140}, 4},    // 125 wide at 1/8 is too small for 150
+        {{300, 280}, {150, 140}, 2},     // exactly 150x140 at 1/2
+        {{301, 281}, {150, 140}, 2},     // fitted 149x140; 151x141 at 1/2
+        {{299, 279}, {150, 140}, 2},     // fitted 150x140; ceil gives 150x140 at 1/2
+        {{298, 280}, {150, 140}, 2},     // fitted 149x140; 149x140 at 1/2
+        {{290, 300}, {150, 140}, 2},     // fitted 135x140; 145x150 at 1/2
+        {{250, 200}, {150, 140}, 1},     // fitted 150x120; 125 wide at 1/2 is too small
+        {{100, 50}, {150, 140}, 1},      // already fits: never enlarged
+        {{6000, 4000}, {1920, 1080}, 2}, // fitted 1620x1080; 1500 wide at 1/4 is too small
+        {{6000, 4000}, {0, 0}, 1},       // no box
+        {{6000, 4000}, {}, 1},           // invalid box
+        {{0, 0}, {150, 140}, 1},         // no photo
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(zk::jpegScaleToFit(c.full, c.box), c.expected)
+            << c.full.width() << "x" << c.full.height() << " in " << c.box.width() << "x" << c.box.height();
+    }
+}
+
+TEST(JpegDecode, TruncatedFileIsDamagedButStillDecodes)
+{
+    const QImage original = gradient(160, 120);
+    const QByteArray bytes = encodeOrDie(original, 90);
+    const auto intact = decodeJpeg(bytes);
+    ASSERT_TRUE(intact.has_value());
+    EXPECT_FALSE(intact->damaged);
+
+    const auto cut = decodeJpeg(bytes.left(bytes.size() * 6 / 10));
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_TRUE(cut->damaged);
+    EXPECT_EQ(cut->image.size(), QSize(160, 120));
+    EXPECT_EQ(cut->fullSize, QSize(160, 120));
+    // What is there is the photo.
+    EXPECT_EQ(compare(cut->image.copy(0, 0, 160, 16), intact->image.copy(0, 0, 160, 16)).max, 0);
+
+    const auto cutScaled = decodeJpeg(bytes.left(bytes.size() / 2), 4);
+    ASSERT_TRUE(cutScaled.has_value());
+    EXPECT_TRUE(cutScaled->damaged);
+    EXPECT_EQ(cutScaled->image.size(), QSize(40, 30));
+}
+
+TEST(JpegDecode, GarbageGivesNothingWithoutEndingTheProgram)
+{
+    const QByteArray valid = encodeOrDie(gradient(40, 30));
+    QByteArray noise(4096, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) % 251);
+    const QByteArray sosAt = valid.left(valid.indexOf("\xFF\xDA"));
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"empty", QByteArray()},
+        {"noise", noise},
+        {"SOI and noise", QByteArray("\xFF\xD8\xFF", 3) + noise},
+        {"SOI and EOI", QByteArray("\xFF\xD8\xFF\xD9", 4)},
+        {"first 30 bytes", valid.left(30)},
+        {"headers without scan", sosAt},
+        {"a PNG", QByteArray("\x89PNG\r\n\x1a\n", 8) + noise},
+    };
+    for (const auto& [name, bytes] : cases) {
+        EXPECT_FALSE(decodeJpeg(bytes).has_value()) << name;
+        EXPECT_FALSE(decodeJpeg(bytes, 8).has_value()) << name;
+    }
+}
+
+TEST(JpegDecode, ForgedHugeSizeIsRefusedBeforeAllocating)
+{
+    QByteArray bytes = encodeOrDie(gradient(16, 16));
+    const int sof = bytes.indexOf("\xFF\xC0");
+    ASSERT_GT(sof, 0);
+    // SOF0: marker, length(2), precision, height(2), width(2)
+    const char huge[] = {char(0xFD), char(0xE8)}; // 65000
+    bytes.replace(sof + 5, 2, huge, 2);
+    bytes.replace(sof + 7, 2, huge, 2);
+    EXPECT_FALSE(decodeJpeg(bytes).has_value());
+}
+
+TEST(JpegDecode, GreyCmykAndYcckComeOutAsRgb)
+{
+    // Four 16-pixel bands (whole DCT blocks, so colours do not bleed), sampled in the middle.
+    constexpr int w = 64, h = 16;
+    struct Case {
+        const char* name;
+        LibjpegSpec spec;
+        std::vector<std::vector<uchar>> bands; // the stored samples of each band
+        std::vector<QRgb> expected;
+    };
+    LibjpegSpec grey;
+    grey.components = 1;
+    grey.input = JCS_GRAYSCALE;
+    grey.stored = JCS_GRAYSCALE;
+    LibjpegSpec cmyk;
+    cmyk.components = 4;
+    cmyk.input = JCS_CMYK;
+    cmyk.stored = JCS_CMYK;
+    LibjpegSpec ycck = cmyk;
+    ycck.stored = JCS_YCCK;
+    LibjpegSpec plainCmyk = cmyk;
+    plainCmyk.adobeMarker = false;
+
+    // Adobe files store inverted inks: 255 means no ink.
+    const std::vector<std::vector<uchar>> adobeInks = {
+        {255, 0, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 127}, {255, 255, 255, 255}};
+    const std::vector<QRgb> inkColours = {qRgb(255, 0, 0), qRgb(0, 0, 255), qRgb(127, 127, 127), qRgb(255, 255, 255)};
+    const Case cases[] = {
+        {"grey",
+         grey,
+         {{0}, {90}, {180}, {255}},
+         {qRgb(0, 0, 0), qRgb(90, 90, 90), qRgb(180, 180, 180), qRgb(255, 255, 255)}},
+        {"Adobe CMYK", cmyk, adobeInks, inkColours},
+        {"Adobe YCCK", ycck, adobeInks, inkColours},
+        {"CMYK without Adobe marker",
+         plainCmyk,
+         {{0, 255, 255, 0}, {255, 255, 0, 0}, {0, 0, 0, 128}, {0, 0, 0, 0}},
+         inkColours},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uchar> pixels;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (uchar s : c.bands[size_t(x / 16)])
+                    pixels.push_back(s);
+        const QByteArray bytes = libjpegEncode(pixels, w, h, c.spec);
+        ASSERT_EQ(factsOf(bytes).components, c.spec.components);
+        for (int d : {1, 2}) {
+            const auto decoded = decodeJpeg(bytes, d);
+            ASSERT_TRUE(decoded.has_value());
+            ASSERT_EQ(decoded->image.format(), QImage::Format_RGB888);
+            EXPECT_FALSE(decoded->damaged);
+            for (int band = 0; band < 4; ++band) {
+                const QRgb got = rgbAt(decoded->image, (band * 16 + 8) / d, 8 / d);
+                EXPECT_TRUE(near(got, c.expected[size_t(band)], 6))
+                    << "band " << band << " at 1/" << d << ": " << show(got) << " expected "
+                    << show(c.expected[size_t(band)]);
+            }
+        }
+    }
+}
+
+TEST(JpegDecode, FileReadsLikeBytesAndMissingFileGivesNothing)
+{
+    QTemporaryDir dir;
+    const QByteArray bytes = encodeOrDie(gradient(50, 30));
+    zk::test::writeAll(dir.filePath("a.jpg"), bytes);
+    const auto fromFile = zk::decodeJpegFile(dir.filePath("a.jpg"), 2);
+    ASSERT_TRUE(fromFile.has_value());
+    EXPECT_EQ(fromFile->image, decodeJpeg(bytes, 2)->image);
+    EXPECT_EQ(fromFile->fullSize, QSize(50, 30));
+    EXPECT_FALSE(zk::decodeJpegFile(dir.filePath("missing.jpg")).has_value());
+    EXPECT_FALSE(zk::decodeJpegFile(dir.path()).has_value()); // a folder
+}
+
+TEST(JpegDecode, ParallelDecodesGiveTheSameResult)
+{
+    const QByteArray bytes = encodeOrDie(gradient(300, 200));
+    const QImage expected = decodeJpeg(bytes, 2)->image;
+    std::vector<QImage> results(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < results.size(); ++i)
+        threads.emplace_back([&, i] {
+            for (int n = 0; n < 5; ++n)
+                results[i] = decodeJpeg(bytes, 2).value_or(zk::DecodedImage{}).image;
+        });
+    for (auto& t : threads)
+        t.join();
+    for (const QImage& r : results)
+        EXPECT_EQ(r, expected);
+}
+
+TEST(JpegEncode, RoundTripAtQuality96IsCloseAndBaseline420)
+{
+    const QImage original = gradient(97, 61);
+    const QByteArray bytes = encodeOrDie(original, 96);
+    ASSERT_TRUE(bytes.startsWith("\xFF\xD8"));
+    const JpegFacts facts = factsOf(bytes);
+    EXPECT_FALSE(facts.progressive);
+    EXPECT_EQ(facts.components, 3);
+    EXPECT_EQ(facts.lumaH, 2);
+    EXPECT_EQ(facts.lumaV, 2);
+    EXPECT_EQ(facts.chromaH, 1);
+    EXPECT_EQ(facts.chromaV, 1);
+    EXPECT_GE(bytes.indexOf("\xFF\xC0"), 0); // baseline frame header
+
+    const auto decoded = decodeJpeg(bytes);
+    ASSERT_TRUE(decoded.has_value());
+    const Diff diff = compare(decoded->image, original);
+    EXPECT_LT(diff.mean, 1.5);
+    EXPECT_LE(diff.max, 12);
+}
+
+TEST(JpegEncode, QualityIsHonoured)
+{
+    QImage busy = gradient(128, 128);
+    for (int y = 0; y < busy.height(); ++y)
+        for (int x = 0; x < busy.width() * 3; ++x)
+            busy.scanLine(y)[x] ^= uchar((x * 37 + y * 91) & 0x3F);
+    const QByteArray low = encodeOrDie(busy, 30);
+    const QByteArray high = encodeOrDie(busy, 96);
+    EXPECT_LT(low.size() * 2, high.size());
+    EXPECT_LT(compare(decodeJpeg(high)->image, busy).mean, compare(decodeJpeg(low)->image, busy).mean);
+    // out-of-range qualities are clamped, not refused
+    EXPECT_TRUE(encodeJpeg(busy, 0).has_value());
+    EXPECT_TRUE(encodeJpeg(busy, 150).has_value());
+}
+
+TEST(JpegEncode, AnyFormatIsAcceptedAndTransparencyLandsOnWhite)
+{
+    struct Case {
+        const char* name;
+        QImage image;
+        QRgb expected;
+    };
+    auto filled = [](QImage::Format format, QColor colour) {
+        QImage img(32, 32, format);
+        if (format == QImage::Format_Indexed8) {
+            img.setColorTable({colour.rgba()});
+            img.fill(0);
+        } else {
+            img.fill(colour);
+        }
+        return img;
+    };
+    const Case cases[] = {
+        {"RGB32", filled(QImage::Format_RGB32, QColor(200, 40, 10)), qRgb(200, 40, 10)},
+        {"RGB888", filled(QImage::Format_RGB888, QColor(10, 200, 40)), qRgb(10, 200, 40)},
+        {"Grayscale8", filled(QImage::Format_Grayscale8, QColor(77, 77, 77)), qRgb(77, 77, 77)},
+        {"Indexed8", filled(QImage::Format_Indexed8, QColor(30, 60, 220)), qRgb(30, 60, 220)},
+        {"RGB16", filled(QImage::Format_RGB16, QColor(0, 0, 0)), qRgb(0, 0, 0)},
+        {"opaque ARGB32", filled(QImage::Format_ARGB32, QColor(0, 0, 255)), qRgb(0, 0, 255)},
+        {"transparent ARGB32", filled(QImage::Format_ARGB32, QColor(0, 0, 0, 0)), qRgb(255, 255, 255)},
+        {"half red ARGB32", filled(QImage::Format_ARGB32, QColor(255, 0, 0, 128)), qRgb(255, 127, 127)},
+        {"half red premultiplied", filled(QImage::Format_ARGB32_Premultiplied, QColor(255, 0, 0, 128)),
+         qRgb(255, 127, 127)},
+        {"half black RGBA8888", filled(QImage::Format_RGBA8888, QColor(0, 0, 0, 64)), qRgb(191, 191, 191)},
+        {"transparent Indexed8", filled(QImage::Format_Indexed8, QColor(0, 255, 0, 0)), qRgb(255, 255, 255)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto bytes = encodeJpeg(c.image, 96);
+        ASSERT_TRUE(bytes.has_value());
+        const auto decoded = decodeJpeg(*bytes);
+        ASSERT_TRUE(decoded.has_value());
+        ASSERT_EQ(decoded->image.size(), QSize(32, 32));
+        const QRgb got = rgbAt(decoded->image, 16, 16);
+        EXPECT_TRUE(near(got, c.expected, 3)) << show(got) << " expected " << show(c.expected);
+    }
+    EXPECT_FALSE(encodeJpeg(QImage(), 90).has_value());
+}
+
+TEST(SaveJpeg, WritesThroughATemporaryFileAndLeavesNothingElse)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("photo.jpg");
+    ASSERT_TRUE(zk::saveJpeg(gradient(80, 60), 90, path));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"photo.jpg"});
+    auto decoded = zk::decodeJpegFile(path);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->fullSize, QSize(80, 60));
+
+    // replacing an existing photo
+    ASSERT_TRUE(zk::saveJpeg(gradient(20, 10), 90, path));
+    decoded = zk::decodeJpegFile(path);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->fullSize, QSize(20, 10));
+
+    // a failed save keeps the old file as it was and leaves no temporary file
+    const QByteArray before = zk::test::readAll(path);
+    EXPECT_FALSE(zk::saveJpeg(QImage(), 90, path));
+    EXPECT_EQ(zk::test::readAll(path), before);
+    EXPECT_FALSE(zk::saveJpeg(gradient(8, 8), 90, dir.filePath("no/such/folder/x.jpg")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"photo.jpg"});
+}
+
+TEST(ReadImageSize, JpegFromItsHeaderOnly)
+{
+    QTemporaryDir dir;
+    const int w = 123, h = 45;
+    std::vector<uchar> rgb;
+    const QImage g = gradient(w, h);
+    for (int y = 0; y < h; ++y)
+        rgb.insert(rgb.end(), g.constScanLine(y), g.constScanLine(y) + w * 3);
+    std::vector<uchar> grey(size_t(w * h), 100);
+
+    LibjpegSpec plain;
+    LibjpegSpec exif;
+    exif.app1 = QByteArray("Exif\0\0", 6) + QByteArray(40000, 'E');
+    LibjpegSpec progressive;
+    progressive.progressive = true;
+    LibjpegSpec greySpec;
+    greySpec.components = 1;
+    greySpec.input = JCS_GRAYSCALE;
+    greySpec.stored = JCS_GRAYSCALE;
+
+    const QByteArray baseline = libjpegEncode(rgb, w, h, plain);
+    const QByteArray withExif = libjpegEncode(rgb, w, h, exif);
+    const QByteArray prog = libjpegEncode(rgb, w, h, progressive);
+    ASSERT_GE(prog.indexOf("\xFF\xC2"), 0);
+    ASSERT_TRUE(factsOf(prog).progressive);
+    // fill bytes before the frame header's marker are allowed
+    QByteArray filled = baseline;
+    filled.insert(filled.indexOf("\xFF\xC0"), QByteArray(5, char(0xFF)));
+    ASSERT_TRUE(decodeJpeg(filled).has_value());
+
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"baseline", baseline}, {"EXIF before the frame", withExif},
+        {"progressive", prog},  {"grey", libjpegEncode(grey, w, h, greySpec)},
+        {"fill bytes", filled}, {"headers only", withExif.left(withExif.indexOf("\xFF\xDA"))},
+    };
+    for (const auto& [name, bytes] : cases) {
+        const QString path = dir.filePath(QString(name) + ".jpg");
+        zk::test::writeAll(path, bytes);
+        EXPECT_EQ(zk::readImageSize(path), std::optional<QSize>(QSize(w, h))) << name;
+    }
+
+    const std::pair<const char*, QByteArray> broken[] = {
+        {"SOI only", QByteArray("\xFF\xD8\xFF", 3)},
+        {"cut inside EXIF", withExif.left(2000)},
+        {"EOI before frame", QByteArray("\xFF\xD8\xFF\xD9", 4)},
+    };
+    for (const auto& [name, bytes] : broken) {
+        const QString path = dir.filePath(QString(name) + ".jpg");
+        zk::test::writeAll(path, bytes);
+        EXPECT_FALSE(zk::readImageSize(path).has_value()) << name;
+    }
+}

@@ -1,0 +1,211 @@
+// Loading pictures of any format by content, sizes through Qt, and fitting into a box.
+#include "platform/image/Codecs.h"
+
+#include "TestSupport.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage pattern(int w, int h, bool alpha = false)
+{
+    QImage img(w, h, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* p = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            p[x] = qRgba((x * 255) / std::max(1, w - 1), (y * 255) / std::max(1, h - 1), 90,
+                         alpha ? (x % 2 ? 255 : 60) : 255);
+    }
+    return img;
+}
+
+QByteArray saved(const QImage& img, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(img.save(&buffer, format)) << format;
+    return bytes;
+}
+
+const char* kSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="800" height="400">
+<rect width="800" height="400" fill="#20a040"/></svg>)";
+
+} // namespace
+
+TEST(LoadImage, ChoosesTheDecoderByContentNotByName)
+{
+    QTemporaryDir dir;
+    const QString jpegNamedPng = dir.filePath("photo.png");
+    const QString pngNamedJpeg = dir.filePath("photo.jpg");
+    const QString bmpNamedDat = dir.filePath("photo.dat");
+    zk::test::writeAll(jpegNamedPng, zk::encodeJpeg(pattern(90, 70), 95).value());
+    zk::test::writeAll(pngNamedJpeg, saved(pattern(31, 17, true), "PNG"));
+    zk::test::writeAll(bmpNamedDat, saved(pattern(41, 23), "BMP"));
+
+    struct Case {
+        QString path;
+        QSize size;
+        QImage::Format format;
+    };
+    const Case cases[] = {
+        {jpegNamedPng, {90, 70}, QImage::Format_RGB888},
+        {pngNamedJpeg, {31, 17}, QImage::Format_ARGB32},
+        {bmpNamedDat, {41, 23}, QImage::Format_RGB888},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const auto loaded = zk::loadImage(c.path);
+        ASSERT_TRUE(loaded.has_value());
+        EXPECT_EQ(loaded->image.size(), c.size);
+        EXPECT_EQ(loaded->fullSize, c.size);
+        EXPECT_EQ(loaded->image.format(), c.format);
+        EXPECT_FALSE(loaded->damaged);
+        EXPECT_EQ(zk::readImageSize(c.path), std::optional<QSize>(c.size));
+    }
+    // the alpha of the PNG and the pixels of the BMP arrive unchanged
+    EXPECT_EQ(zk::loadImage(pngNamedJpeg)->image, pattern(31, 17, true));
+    EXPECT_EQ(zk::loadImage(bmpNamedDat)->image, pattern(41, 23).convertToFormat(QImage::Format_RGB888));
+}
+
+TEST(LoadImage, FitBoxReadsJpegsSmallerByDctScaling)
+{
+    QTemporaryDir dir;
+    struct Case {
+        QSize full;
+        QSize box;
+        QSize decoded;
+        QSize thumbnail;
+    };
+    const Case cases[] = {
+        {{1000, 800}, {150, 140}, {250, 200}, {150, 120}},
+        {{1201, 899}, {150, 140}, {151, 113}, {150, 112}},
+        {{120, 90}, {150, 140}, {120, 90}, {120, 90}}, // small photos stay whole
+        {{1000, 800}, {}, {1000, 800}, {1000, 800}},   // no box: full size
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.full.width() << "x" << c.full.height());
+        const QString path = dir.filePath("p.jpg");
+        zk::test::writeAll(path, zk::encodeJpeg(pattern(c.full.width(), c.full.height()), 85).value());
+        const auto loaded = zk::loadImage(path, c.box);
+        ASSERT_TRUE(loaded.has_value());
+        EXPECT_EQ(loaded->fullSize, c.full);
+        EXPECT_EQ(loaded->image.size(), c.decoded);
+        EXPECT_EQ(zk::scaledToFit(loaded->image, c.box.isValid() ? c.box : QSize(5000, 5000)).size(), c.thumbnail);
+    }
+}
+
+TEST(LoadImage, FitBoxUsesScaledReadsWhereTheFormatHasThem)
+{
+    QTemporaryDir dir;
+    // BMP has no scaled read: the whole picture comes, with its full size.
+    const QString bmp = dir.filePath("a.bmp");
+    zk::test::writeAll(bmp, saved(pattern(400, 300), "BMP"));
+    const auto fromBmp = zk::loadImage(bmp, QSize(150, 140));
+    ASSERT_TRUE(fromBmp.has_value());
+    EXPECT_EQ(fromBmp->image.size(), QSize(400, 300));
+    EXPECT_EQ(fromBmp->fullSize, QSize(400, 300));
+
+    if (!QImageReader::supportedImageFormats().contains("svg"))
+        GTEST_SKIP() << "no SVG image plugin";
+    const QString svg = dir.filePath("b.svg");
+    zk::test::writeAll(svg, kSvg);
+    const auto fromSvg = zk::loadImage(svg, QSize(150, 140));
+    ASSERT_TRUE(fromSvg.has_value());
+    EXPECT_EQ(fromSvg->fullSize, QSize(800, 400));
+    EXPECT_EQ(fromSvg->image.size(), QSize(150, 75));
+    EXPECT_EQ(QColor(fromSvg->image.pixel(75, 37)), QColor("#20a040"));
+    EXPECT_EQ(zk::readImageSize(svg), std::optional<QSize>(QSize(800, 400)));
+}
+
+TEST(LoadImage, UnreadableFilesGiveNothing)
+{
+    QTemporaryDir dir;
+    const QByteArray jpeg = zk::encodeJpeg(pattern(64, 64), 90).value();
+    zk::test::writeAll(dir.filePath("empty.jpg"), QByteArray());
+    zk::test::writeAll(dir.filePath("text.jpg"), "just some words, not a picture\n");
+    zk::test::writeAll(dir.filePath("headonly.jpg"), jpeg.left(jpeg.indexOf("\xFF\xDA")));
+    zk::test::writeAll(dir.filePath("pngsig.png"), QByteArray("\x89PNG\r\n\x1a\n", 8));
+    QFile::link(dir.filePath("gone.jpg"), dir.filePath("dangling.jpg"));
+    for (const char* name : {"missing.jpg", "empty.jpg", "text.jpg", "headonly.jpg", "pngsig.png", "dangling.jpg"}) {
+        EXPECT_FALSE(zk::loadImage(dir.filePath(name)).has_value()) << name;
+        EXPECT_FALSE(zk::loadImage(dir.filePath(name), QSize(150, 140)).has_value()) << name;
+    }
+    for (const char* name : {"missing.jpg", "empty.jpg", "text.jpg", "pngsig.png", "dangling.jpg"})
+        EXPECT_FALSE(zk::readImageSize(dir.filePath(name)).has_value()) << name;
+    EXPECT_FALSE(zk::loadImage(dir.path()).has_value());
+}
+
+TEST(LoadImage, DamagedJpegArrivesMarkedDamaged)
+{
+    QTemporaryDir dir;
+    const QByteArray jpeg = zk::encodeJpeg(pattern(640, 480), 90).value();
+    zk::test::writeAll(dir.filePath("cut.jpg"), jpeg.left(jpeg.size() / 2));
+    const auto loaded = zk::loadImage(dir.filePath("cut.jpg"), QSize(150, 140));
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_TRUE(loaded->damaged);
+    EXPECT_EQ(loaded->fullSize, QSize(640, 480));
+    EXPECT_EQ(loaded->image.size(), QSize(160, 120));
+}
+
+TEST(ReadImageSize, OtherFormatsThroughQt)
+{
+    QTemporaryDir dir;
+    const QList<QByteArray> writable = QImageWriter::supportedImageFormats();
+    int tried = 0;
+    for (const char* format : {"bmp", "ppm", "tiff", "webp", "tga", "ico"}) {
+        if (!writable.contains(format))
+            continue;
+        SCOPED_TRACE(format);
+        const QSize size = QByteArray(format) == "ico" ? QSize(48, 32) : QSize(77, 31);
+        const QString path = dir.filePath(QString("pic.%1.bin").arg(format)); // no telling extension
+        zk::test::writeAll(path, saved(pattern(size.width(), size.height()), format));
+        EXPECT_EQ(zk::readImageSize(path), std::optional<QSize>(size));
+        const auto loaded = zk::loadImage(path);
+        ASSERT_TRUE(loaded.has_value());
+        EXPECT_EQ(loaded->fullSize, size);
+        ++tried;
+    }
+    EXPECT_GE(tried, 2);
+}
+
+TEST(ScaledToFit, KeepsTheAspectAndNeverEnlarges)
+{
+    struct Case {
+        QSize image;
+        QSize box;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {{640, 480}, {150, 140}, {150, 112}}, {{480, 640}, {150, 140}, {105, 140}},
+        {{300, 280}, {150, 140}, {150, 140}}, {{100, 50}, {150, 140}, {100, 50}}, // fits already
+        {{150, 140}, {150, 140}, {150, 140}}, {{3000, 2}, {150, 140}, {150, 1}},  // thin strips keep at least one pixel
+        {{2, 3000}, {150, 140}, {1, 140}},    {{640, 480}, {}, {640, 480}},       // no box
+        {{640, 480}, {0, 0}, {640, 480}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(zk::scaledToFit(pattern(c.image.width(), c.image.height()), c.box).size(), c.expected)
+            << c.image.width() << "x" << c.image.height() << " in " << c.box.width() << "x" << c.box.height();
+    }
+    EXPECT_TRUE(zk::scaledToFit(QImage(), QSize(150, 140)).isNull());
+}
+
+TEST(ScaledToFit, ScalesSmoothly)
+{
+    // A one-pixel checkerboard halved smoothly turns grey; a nearest-pixel scale keeps black or white.
+    QImage board(64, 64, QImage::Format_RGB888);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            board.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    const QImage half = zk::scaledToFit(board, QSize(32, 32));
+    ASSERT_EQ(half.size(), QSize(32, 32));
+    const int grey = qGray(half.pixel(16, 16));
+    EXPECT_GT(grey, 90);
+    EXPECT_LT(grey, 165);
+}

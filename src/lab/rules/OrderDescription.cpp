@@ -1,0 +1,186 @@
+#include "lab/rules/OrderDescription.h"
+
+#include "lab/rules/OrderText.h"
+#include "order/rules/Captions.h"
+#include "platform/text/Base64.h"
+#include "platform/text/Win1250.h"
+
+#include <QSaveFile>
+
+namespace {
+
+// A value stays on its line: every CR and LF becomes a blank.
+QString oneLine(QString value)
+{
+    for (QChar& c : value) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            c = QLatin1Char(' ');
+    }
+    return value;
+}
+
+QString paperName(int paperCode, OrderDescriptionWriter writer)
+{
+    switch (paperCode) {
+    case 0: return QStringLiteral("AGFA");
+    case 1: return QStringLiteral("Kodak");
+    case 3: return QStringLiteral("Fuji");
+    case 10: return QStringLiteral("Gadżety");
+    default: break;
+    }
+    if (writer == OrderDescriptionWriter::Disc)
+        return {};
+    switch (paperCode) {
+    case 4: return QStringLiteral("Theta");
+    case 5: return QStringLiteral("Xerox");
+    case 20: return QStringLiteral("Ramki");
+    case 30: return QStringLiteral("Kalendarze");
+    case 40: return QStringLiteral("Albumy");
+    default: return {};
+    }
+}
+
+QString profileWish(const OrderDescriptionInput& in)
+{
+    if (in.WantProfile)
+        return QStringLiteral("1");
+    if (in.writer == OrderDescriptionWriter::Disc)
+        return QStringLiteral("0");
+    if (!in.ProfessionalMode)
+        return QStringLiteral("3");
+    return in.MoreSaturation ? QStringLiteral("2") : QStringLiteral("0");
+}
+
+QString flag(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+}  // namespace
+
+OrderPlace TakeOrderPlace(const PickUpChoice& choice, OrderDescriptionWriter writer, const QString& labText)
+{
+    OrderPlace place;
+    if (writer == OrderDescriptionWriter::Sending) {
+        place = {QStringLiteral("PKS"), labText};
+        if (!choice.PointSymbol.isEmpty())
+            place = {choice.PointSymbol, choice.Punkt};
+    } else {
+        place = {choice.PointSymbol, choice.Miasto};
+    }
+    if (choice.PocztaBox) {
+        const bool partner = writer == OrderDescriptionWriter::Sending && choice.PriceVariant == 2;
+        place = {partner ? QStringLiteral("PARTNER") : QStringLiteral("XXX"), QStringLiteral("Odbiór na poczcie")};
+    }
+    if (choice.InnyBox)
+        place = {QStringLiteral("YYY"), choice.Adres};
+    return place;
+}
+
+OrderDescription WriteOrderDescription(const OrderDescriptionInput& in)
+{
+    const bool disc = in.writer == OrderDescriptionWriter::Disc;
+    const FormatCaptionParts parts = SplitFormatCaption(in.FormatCaption);
+
+    OrderDescription out;
+    out.surface = parts.surface.isEmpty() ? in.carriedSurface : parts.surface;
+    const QString format = disc ? ResolvePlaceholderFormat(parts.format) : parts.format;
+
+    QStringList& l = out.lines;
+    auto add = [&l](const char* key, const QString& value) {
+        l.append(QLatin1String(key) + QLatin1Char('=') + oneLine(value));
+    };
+
+    l.append(QLatin1Char('[') + oneLine(in.Caption) + QLatin1Char(']'));
+    add("FORMAT", format);
+    add("GRAD", out.surface);
+    const QString paper = paperName(in.PaperCode, in.writer);
+    if (!paper.isEmpty())
+        add("PAPIER", paper);
+    if (disc) {
+        // A bare line with neither a name nor an equals sign, so a remark can
+        // never read as a key.
+        l.append(oneLine(CleanOrderText(in.Uwagi)).replace(QLatin1Char('='), QLatin1Char('_')));
+    }
+    add("KOPIE", CaptionCopies(in.CopiesCaption, in.PaperCode));
+    add("PUNKTABR", in.place.code);
+    add("PUNKT", in.place.text);
+    add("FAKTURA", flag(in.FakturaBox));
+    if (disc) {
+        if (in.Ramka4Box)
+            add("RAMKA", QStringLiteral("1"));
+        if (in.Ramka10Box)
+            add("RAMKA", QStringLiteral("2"));
+        if (!in.Ramka4Box && !in.Ramka10Box)
+            add("RAMKA", QStringLiteral("0"));
+        add("CHCEPROFIL", profileWish(in));
+        add("SZYFROWANY", flag(in.SzyfrBox));
+        add("WYMUS", flag(in.WymusBox));
+    } else {
+        if (in.Ramka4Box)
+            add("RAMKA", QStringLiteral("1"));
+        if (in.Ramka10Box)
+            add("RAMKA", QStringLiteral("2"));
+        if (in.Ramka4Box || in.Ramka10Box)
+            add("RAMKAKOLOR", QString::number(in.RamkaKolor));
+        add("WYMUS", flag(in.WymusBox));
+        add("CHCEPROFIL", profileWish(in));
+        add("SZYFROWANY", flag(in.SzyfrBox));
+    }
+    add("ZLECENIE", QStringLiteral("0"));
+    add("DATA", in.written.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+
+    out.bytes = EncodeOrderDescription(out.lines);
+    return out;
+}
+
+QByteArray EncodeOrderDescription(const QStringList& lines)
+{
+    QString text;
+    for (const QString& line : lines)
+        text += line + QStringLiteral("\r\n");
+    return zk::base64Lines(zk::toWin1250(text));
+}
+
+bool SaveOrderDescription(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+QString OrderDescriptionText::value(const QString& key) const
+{
+    for (const QString& line : lines) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq >= 0 && QStringView(line).left(eq).compare(key, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1);
+    }
+    return {};
+}
+
+OrderDescriptionText ReadOrderDescription(const QByteArray& bytes)
+{
+    const bool plain = bytes.startsWith('[');
+    const QString text = zk::fromWin1250(plain ? bytes : zk::base64Decode(bytes));
+
+    OrderDescriptionText out;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        out.lines.append(text.mid(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        out.lines.append(text.mid(start));
+    return out;
+}

@@ -1,0 +1,99 @@
+#pragma once
+// The order description file (".ftn"): one per photo of an order, telling the
+// lab what to do with it. Logical lines "KEY=value" after a first line
+// "[" + caption + "]", joined with CR LF (the last line ended too), encoded as
+// Windows-1250 and stored as Base64 in 76-character lines each ended by CR LF.
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// Which writer the file is for. The sending thread's file goes to Temp/ and
+// the archive; the disc writer's goes onto the disc and differs in its lines:
+// FORMAT with the placeholder resolved, fewer paper names, the cleaned remarks
+// as a bare line after the paper, RAMKA=0 when no border and no RAMKAKOLOR,
+// CHCEPROFIL 1 or 0 only, and SZYFROWANY before WYMUS.
+enum class OrderDescriptionWriter { Sending, Disc };
+
+// Fixed place text of a pick-up at the lab itself (place code "PKS").
+inline const QString kLabPickUpText = QStringLiteral("Odbiór osobisty w laboratorium");
+
+// What the pick-up window says about delivery, as the writers read it.
+struct PickUpChoice {
+    QString PointSymbol;      // code of the chosen point
+    QString Punkt;            // text of the point list
+    QString Miasto;           // text of the city list
+    bool PocztaBox = false;   // delivery by post
+    bool InnyBox = false;     // post to another address
+    QString Adres;            // the typed address
+    int PriceVariant = 0;     // the main window's price variant
+};
+
+struct OrderPlace {
+    QString code;  // PUNKTABR (upload field "punktid")
+    QString text;  // PUNKT (upload field "adres")
+};
+
+// The place code and text of an order, taken once per run; a later rule
+// replaces what an earlier one set.
+// Sending: "PKS" with `labText`; the point's code and text when a point code is
+// set; post: "XXX" ("PARTNER" in price variant 2) with "Odbiór na poczcie";
+// another address: "YYY" with the typed address.
+// Disc: the point code (possibly empty) with the city's text; post: "XXX" with
+// "Odbiór na poczcie"; another address: "YYY" with the typed address.
+OrderPlace TakeOrderPlace(const PickUpChoice& choice, OrderDescriptionWriter writer,
+                          const QString& labText = kLabPickUpText);
+
+// Everything one photo's file is made of. Both writers fill it from the
+// windows at the moment of writing.
+struct OrderDescriptionInput {
+    OrderDescriptionWriter writer = OrderDescriptionWriter::Sending;
+    QString Caption;            // the main window's caption (login suffix included)
+    QString FormatCaption;      // the photo's order item
+    QString CopiesCaption;      // the photo's order item
+    QString carriedSurface;     // the previous photo's surface value in this run; empty for the first
+    int PaperCode = 0;          // format window
+    OrderPlace place;           // TakeOrderPlace, once per run
+    bool FakturaBox = false;    // invoice button down
+    bool Ramka4Box = false;     // 4 mm border button down
+    bool Ramka10Box = false;    // 10 mm border button down
+    int RamkaKolor = -1;        // item index of the border colour group
+    bool WymusBox = false;      // forced format ticked
+    bool WantProfile = false;   // the photo's TOpis
+    bool ProfessionalMode = false;  // main window
+    bool MoreSaturation = false;    // main window
+    bool SzyfrBox = false;      // "Zaszyfruj przed wysłaniem" ticked
+    QString Uwagi;              // the order remarks as typed (disc writer only; cleaned here)
+    QDateTime written;          // local time of writing: DATA
+};
+
+struct OrderDescription {
+    QStringList lines;   // the logical lines as written
+    QString surface;     // the surface value to carry to the next photo
+    QByteArray bytes;    // the stored file
+};
+
+// Builds the photo's file. Values never hold a line end (each CR or LF becomes
+// a blank) and characters Windows-1250 lacks become "?", so no typed text can
+// add a line or hide a key; the disc's remarks line gets no "=" either.
+OrderDescription WriteOrderDescription(const OrderDescriptionInput& input);
+
+// Lines -> stored bytes: each line ended by CR LF, Windows-1250, Base64 lines.
+QByteArray EncodeOrderDescription(const QStringList& lines);
+
+// Saves the bytes under `path` through a temporary file, so a failed write
+// never leaves a half-written file. False when the file could not be written.
+bool SaveOrderDescription(const QString& path, const QByteArray& bytes);
+
+// A read order description file.
+struct OrderDescriptionText {
+    QStringList lines;
+    // The text after the first "=" of the first line whose name (the text before
+    // that "=") equals `key` regardless of case; empty when there is none.
+    QString value(const QString& key) const;
+};
+
+// Plain text when the first byte is "[", otherwise Base64 (characters outside
+// the alphabet are skipped, so damaged text gives what it decodes to); then
+// Windows-1250, split at CR LF, CR or LF.
+OrderDescriptionText ReadOrderDescription(const QByteArray& bytes);

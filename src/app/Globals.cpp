@@ -1,18 +1,94 @@
 #include "app/Globals.h"
 
 #include "app/Main.h"
+#include "app/Options.h"
+#include "app/Warn.h"
+#include "compose/Edycja.h"
+#include "compose/Gadzety.h"
+#include "compose/Kalendar.h"
+#include "disc/Arch.h"
+#include "disc/Cdunit.h"
+#include "lab/Data.h"
+#include "lab/Leci.h"
+#include "lab/Logowanie.h"
+#include "order/Odbior.h"
+#include "order/Wybrane.h"
+
+#include <functional>
+#include <vector>
 
 TA* A = nullptr;
+TFLogin* FLogin = nullptr;
+TDM* DM = nullptr;
+TFWybrane* FWybrane = nullptr;
+TFOdbior* FOdbior = nullptr;
+TFCD* FCD = nullptr;
+TFEdit* FEdit = nullptr;
+TFLeci* FLeci = nullptr;
+TFArchiwum* FArchiwum = nullptr;
+TFOption* FWymus = nullptr;
+TFOption* FPapier = nullptr;
+TFOption* FProfil = nullptr;
+TFOption* FWyborGadzetow = nullptr;
+TFGadzety* FGadzety = nullptr;
+TFKal* FKal = nullptr;
+TFWarn* FWarn = nullptr;
+TFOption* FWersja = nullptr;
+TFOption* FSaturacja = nullptr;
+
+namespace {
+
+// How to free each global, in the order of creation.
+std::vector<std::function<void()>>& destroyers()
+{
+    static std::vector<std::function<void()>> d;
+    return d;
+}
+
+template <typename T, typename... Args>
+void create(T*& global, Args&&... args)
+{
+    global = new T(std::forward<Args>(args)...);
+    destroyers().push_back([&global] {
+        delete global;
+        global = nullptr;
+    });
+}
+
+}  // namespace
 
 void createGlobals()
 {
     if (A)
         return;
-    A = new TA;
+    create(A);
+    create(FLogin);
+    create(DM);
+    create(FWybrane);
+    create(FOdbior);
+    create(FCD);
+    create(FEdit);
+    create(FLeci);
+    create(FArchiwum);
+    create(FWymus, "FWymus", "Format");
+    create(FPapier, "FPapier", "Papier");
+    create(FProfil, "FProfil", "Profil");
+    create(FWarn);
+    create(FWyborGadzetow, "FWyborGadzetow", "Wybór usługi");
+    create(FGadzety);
+    create(FKal);
+    create(FWersja, "FWersja", "Wersja programu");
+    create(FSaturacja, "FSaturacja", "Nasycenie kolorów");
 }
 
 void destroyGlobals()
 {
-    delete A;
-    A = nullptr;
+    if (A)
+        A->FormDestroy();
+    auto& d = destroyers();
+    while (!d.empty()) {
+        auto last = std::move(d.back());
+        d.pop_back();
+        last();
+    }
 }

@@ -3,10 +3,39 @@
 // system's order by createGlobals() and reachable through this header.
 
 class TA;
+class TDM;
+class TFLogin;
+class TFWybrane;
+class TFOdbior;
+class TFCD;
+class TFEdit;
+class TFLeci;
+class TFArchiwum;
+class TFOption;
+class TFGadzety;
+class TFKal;
+class TFWarn;
 
 extern TA* A;
+extern TFLogin* FLogin;
+extern TDM* DM;
+extern TFWybrane* FWybrane;
+extern TFOdbior* FOdbior;
+extern TFCD* FCD;
+extern TFEdit* FEdit;
+extern TFLeci* FLeci;
+extern TFArchiwum* FArchiwum;
+extern TFOption* FWymus;
+extern TFOption* FPapier;
+extern TFOption* FProfil;
+extern TFOption* FWyborGadzetow;
+extern TFGadzety* FGadzety;
+extern TFKal* FKal;
+extern TFWarn* FWarn;
+extern TFOption* FWersja;
+extern TFOption* FSaturacja;
 
 // Creates every window once, the main window first. Called by main() and by tests.
 void createGlobals();
-// Frees them in the reverse order.
+// Stops the threads, then frees the windows in the reverse order.
 void destroyGlobals();

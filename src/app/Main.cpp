@@ -1,10 +1,83 @@
 #include "app/Main.h"
 
+#include "app/ButtonFaces.h"
+#include "app/Globals.h"
+#include "app/Pictures.h"
+#include "app/Warn.h"
+#include "app/Wcbutton.h"
+#include "order/rules/CustomerMessages.h"
+#include "compose/Edycja.h"
+#include "disc/Arch.h"
+#include "lab/Leci.h"
+#include "lab/Logowanie.h"
+#include "lab/Threadupdate.h"
+#include "lab/Wysylaniethread.h"
+#include "lab/rules/LabHosts.h"
+#include "order/Odbior.h"
+#include "order/Wybrane.h"
+#include "platform/AppDir.h"
+#include "platform/Colors.h"
+#include "platform/Guarded.h"
+#include "platform/image/Codecs.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/ThumbList.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* label(const QString& text, QWidget* parent, const QString& name = {})
+{
+    auto* l = new QLabel(text, parent);
+    if (!name.isEmpty())
+        l->setObjectName(name);
+    return l;
+}
+
+TWCButton* pictureButton(const QString& name, const QString& face, QWidget* parent)
+{
+    auto* b = new TWCButton(parent);
+    b->setObjectName(name);
+    applyFaces(b, face);
+    b->setFixedSize(b->size());
+    return b;
+}
+
+void fillColour(QWidget* w, unsigned bgr)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, zk::fromBgr(bgr));
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
+}  // namespace
+
 TA::TA(QWidget* parent) : zk::Form(parent)
 {
     setObjectName("A");
     setWindowTitle("Zenkavo Client");
     setMinimumSize(800, 600);
+    QFont arial("Arial");
+    arial.setPointSize(8);
+    setFont(arial);
+    buildLayout();
 
     ProgramVersion = 367;
     VersionText = " 3.67";
@@ -13,10 +86,345 @@ TA::TA(QWidget* parent) : zk::Form(parent)
     LabBrand = true;
     MailOnlyEdition = false;
     PriceVariant = 0;
+    FirstActivation = true;
+    ArchiveScanPending = true;
+
+    Lista->setThumbBackground(zk::fromBgr(0xE4E3E1));
+    Lista->setViewBackground(zk::fromBgr(0xC0C0C0));
+    Multi->setThumbBackground(zk::fromBgr(0xE4E3E1));
+    Multi->setViewBackground(zk::fromBgr(0xC0C0C0));
+
+    BrandedInstall = QFileInfo::exists(zk::AppFile("logo.jpg"));
 
     static const char* const variantLetters[] = {"p", "f", "r"};
     if (ShowServiceChooser)
         setWindowTitle(windowTitle() + VersionText);
     else if (PriceVariant < 3)
         setWindowTitle(windowTitle() + VersionText + variantLetters[PriceVariant]);
+
+    Settings = std::make_unique<zk::IniFile>(zk::AppFile("zenkavo.ini"));
+
+    // A second client never cleans the files of one already running.
+    QDir().mkpath(zk::AppDir());
+    folderLock_ = std::make_unique<QLockFile>(zk::AppFile("zenkavo.lock"));
+    folderLock_->setStaleLockTime(0);
+    folderLock_->tryLock(0);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setInterval(100);
+    Timer1->setSingleShot(false);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+
+    connect(DodajBtn, &TWCButton::OnClick, this, &TA::DodajBtnClick);
+    connect(DodajAllBtn, &TWCButton::OnClick, this, &TA::DodajAllBtnClick);
+    connect(UsunBtn, &TWCButton::OnClick, this, &TA::UsunBtnClick);
+    connect(UsunAllBtn, &TWCButton::OnClick, this, &TA::UsunAllBtnClick);
+    connect(SortBtn, &TWCButton::OnClick, this, &TA::SortBtnClick);
+    connect(DalejBtn, &TWCButton::OnClick, this, &TA::DalejBtnClick);
+    connect(Lista, &zk::ThumbList::keyUp, this, &TA::ListaKeyUp);
+    connect(Lista, &zk::ThumbList::mouseDown, this, [this] { ListaMouseDown(); });
+    connect(Lista, &zk::ThumbList::mouseMove, this, [this] { ListaMouseMove(); });
+    connect(Lista, &zk::ThumbList::mouseUp, this, [this] { ListaMouseUp(); });
+    connect(Lista, &zk::ThumbList::mouseLeave, this, &TA::ListaMouseLeave);
+    connect(Lista, &zk::ThumbList::endDrag, this, &TA::ListaEndDrag);
+    BindOrderList();
+
+    FormCreate();
+}
+
+TA::~TA()
+{
+    FormDestroy();
+}
+
+void TA::buildLayout()
+{
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setSpacing(4);
+
+    // Left: folder tree, preview switch, folder photos, details.
+    auto* left = new QWidget(this);
+    left->setObjectName("PanelLewo");
+    auto* leftBox = new QVBoxLayout(left);
+    leftBox->setContentsMargins(0, 0, 0, 0);
+    Kata = new QTreeView(left);
+    Kata->setObjectName("Kata");
+    KataModel = new QFileSystemModel(Kata);
+    KataModel->setOption(QFileSystemModel::DontWatchForChanges);
+    KataModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::Drives);
+    KataModel->setRootPath(QDir::rootPath());
+    Kata->setModel(KataModel);
+    Kata->setRootIndex(KataModel->index(QDir::rootPath()));
+    Kata->setHeaderHidden(true);
+    for (int c = 1; c < KataModel->columnCount(); ++c)
+        Kata->hideColumn(c);
+    fillColour(Kata, 0xFFFFFF);
+    leftBox->addWidget(Kata, 3);
+
+    Prev = new QCheckBox("podgląd", left);
+    Prev->setObjectName("Prev");
+    Prev->setChecked(true);
+    leftBox->addWidget(Prev);
+
+    Lista = new zk::ThumbList(left);
+    Lista->setObjectName("Lista");
+    Lista->setThumbSize(QSize(150, 140));
+    Lista->setGridColumns(1);
+    Lista->setMultiSelect(true);
+    leftBox->addWidget(Lista, 4);
+
+    auto* details = new QWidget(left);
+    details->setObjectName("SzczegolyPanel");
+    fillColour(details, 0x808080);
+    auto* detailsGrid = new QGridLayout(details);
+    detailsGrid->addWidget(label("Szczegóły:", details), 0, 0, 1, 2);
+    detailsGrid->addWidget(label("Szerokość:", details), 1, 0);
+    detailsGrid->addWidget(label("Wysokość:", details), 2, 0);
+    detailsGrid->addWidget(label("Rozmiar:", details), 3, 0);
+    SzerLab = label("", details, "SzerLab");
+    WysLab = label("", details, "WysLab");
+    RozmLab = label("", details, "RozmLab");
+    detailsGrid->addWidget(SzerLab, 1, 1);
+    detailsGrid->addWidget(WysLab, 2, 1);
+    detailsGrid->addWidget(RozmLab, 3, 1);
+    leftBox->addWidget(details);
+    left->setFixedWidth(210);
+    grid->addWidget(left, 0, 0, 2, 1);
+
+    // Middle: the order list.
+    PanelPrawo = new QWidget(this);
+    PanelPrawo->setObjectName("PanelPrawo");
+    auto* rightBox = new QVBoxLayout(PanelPrawo);
+    rightBox->setContentsMargins(0, 0, 0, 0);
+    Multi = new zk::ThumbList(PanelPrawo);
+    Multi->setObjectName("Multi");
+    Multi->setThumbSize(QSize(150, 140));
+    Multi->setGridColumns(0);
+    Multi->setMultiSelect(true);
+    rightBox->addWidget(Multi);
+    grid->addWidget(PanelPrawo, 0, 1);
+
+    // Right: commands.
+    auto* commands = new QWidget(this);
+    commands->setObjectName("PanelKomendy");
+    auto* cmd = new QVBoxLayout(commands);
+    cmd->setContentsMargins(0, 0, 0, 0);
+    Logo = pictureButton("Logo", "logo", commands);
+    Logo->setPicFrom(logoPicture());
+    Logo->setPicTo(logoPicture());
+    Logo->setPicDown(logoPicture());
+    Logo->setFixedSize(100, 100);
+    cmd->addWidget(Logo, 0, Qt::AlignHCenter);
+    DodajBtn = pictureButton("DodajBtn", "dodaj zaznaczone", commands);
+    DodajAllBtn = pictureButton("DodajAllBtn", "dodaj wszystkie", commands);
+    UsunBtn = pictureButton("UsunBtn", "usuń zaznaczone", commands);
+    UsunAllBtn = pictureButton("UsunAllBtn", "usuń wszystkie", commands);
+    SortBtn = pictureButton("SortBtn", "sortuj", commands);
+    StopBtn = pictureButton("StopBtn", "stop", commands);
+    StopBtn->hide();
+    for (auto* b : {DodajBtn, DodajAllBtn, UsunBtn, UsunAllBtn, SortBtn, StopBtn})
+        cmd->addWidget(b, 0, Qt::AlignHCenter);
+    cmd->addStretch(1);
+    cmd->addWidget(label("Ilość zdjęć:", commands), 0, Qt::AlignHCenter);
+    IleLab = label("0", commands, "IleLab");
+    QFont big("Arial");
+    big.setPointSize(20);
+    big.setBold(true);
+    IleLab->setFont(big);
+    IleLab->setStyleSheet("color: navy");
+    cmd->addWidget(IleLab, 0, Qt::AlignHCenter);
+    DalejBtn = pictureButton("DalejBtn", "dalej", commands);
+    cmd->addWidget(DalejBtn, 0, Qt::AlignHCenter);
+    commands->setFixedWidth(110);
+    grid->addWidget(commands, 0, 2, 2, 1);
+
+    // Bottom: progress and the selected photo's name.
+    auto* bottom = new QWidget(this);
+    auto* bottomBox = new QHBoxLayout(bottom);
+    bottomBox->setContentsMargins(0, 0, 0, 0);
+    BarMulti = new QProgressBar(bottom);
+    BarMulti->setObjectName("BarMulti");
+    BarMulti->setTextVisible(false);
+    BarMulti->setMaximumHeight(14);
+    BarMulti->setValue(0);
+    FileLab = label("", bottom, "FileLab");
+    QFont bold("Arial");
+    bold.setPointSize(8);
+    bold.setBold(true);
+    FileLab->setFont(bold);
+    FileLab->setStyleSheet("color: navy");
+    bottomBox->addWidget(BarMulti, 1);
+    bottomBox->addWidget(FileLab, 2);
+    grid->addWidget(bottom, 1, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(0, 1);
+
+    // The busy panel, shown by no code.
+    Trwa = new QWidget(this);
+    Trwa->setObjectName("Trwa");
+    Trwa->hide();
+}
+
+void TA::FormCreate()
+{
+    zk::guarded("TA::FormCreate", [this] {
+        PlaceholderBitmap = placeholderPicture();
+        PdfBitmap = pdfPicture();
+        Kata->setVisible(true);
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            move(0, 0);
+            resize(screen->size());
+        }
+    });
+}
+
+void TA::FormShow()
+{
+    if (MailOnlyNotice)
+        zk::ShowMessage("Ta wersja wysyła tylko na " + LabHost(LabServer::MailOrder) + "/~proto/");
+
+    if (FirstActivation && !updateThread_) {
+        updateThread_ = new TThreadUpdate(this);
+        updateThread_->start();
+    }
+    zk::guarded("TA::FormShow", [this] {
+        if (FirstActivation && BrandedInstall) {
+            if (auto logo = zk::loadImage(zk::AppFile("logo.jpg"))) {
+                const QImage picture = logo->image;
+                QList<TWCButton*> logos{Logo};
+                if (FWybrane)
+                    logos << FWybrane->Logo;
+                if (FEdit)
+                    logos << FEdit->Logo;
+                if (FOdbior)
+                    logos << FOdbior->Logo;
+                for (TWCButton* b : logos) {
+                    b->PicFrom() = picture;
+                    b->PicTo() = picture;
+                    b->PicDown() = picture;
+                    b->update();
+                }
+            }
+        }
+        AddingPhotos = false;
+        if (FirstActivation)
+            startFirstShow();
+    });
+}
+
+void TA::startFirstShow()
+{
+    if (!SendThread)
+        SendThread = new TWysylanie(this);
+    fillColour(this, 0xD1D3D4);
+    for (auto* panel : findChildren<QWidget*>(QRegularExpression("^Panel")))
+        fillColour(panel, 0xD1D3D4);
+    Lista->setThumbBackground(zk::fromBgr(0xE1E3E4));
+    Multi->setThumbBackground(zk::fromBgr(0xE1E3E4));
+    cleanTemp();
+}
+
+void TA::cleanTemp()
+{
+    QDir home(zk::AppDir());
+    home.mkpath("Temp");
+    if (!ownsProgramFolder())
+        return;  // another client is running: its files stay
+    QDir temp(zk::AppFile("Temp"));
+    for (const char* pattern : {"*.ftn", "*.jpg"}) {
+        const auto files = temp.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        for (const QString& name : files)
+            temp.remove(name);
+    }
+}
+
+void TA::FormActivate()
+{
+    FormResize();
+    if (!FirstActivation || firstActivationStarted_)
+        return;
+    firstActivationStarted_ = true;
+    // Each step runs once, even when an earlier one fails.
+    zk::guarded("TA::FormActivate maximise", [this] { setWindowState(windowState() | Qt::WindowMaximized); });
+    if (!loginDone_) {
+        loginDone_ = true;
+        zk::guarded("TA::FormActivate login", [] {
+            if (FLogin)
+                FLogin->ShowModal();
+        });
+    }
+    if (!messagesDone_) {
+        messagesDone_ = true;
+        zk::guarded("TA::FormActivate messages", [this] { showCustomerMessages(); });
+    }
+    if (ArchiveScanPending) {
+        ArchiveScanPending = false;
+        zk::guarded("TA::FormActivate archive", [this] { listArchive(); });
+    }
+    FirstActivation = false;
+}
+
+void TA::listArchive()
+{
+    if (!FArchiwum)
+        return;
+    FArchiwum->Zlecenia->clear();
+    const QDir archive(zk::AppFile("Archiwum"));
+    const QStringList names = archive.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QString& name : names)
+        FArchiwum->Zlecenia->addItem(name);
+    if (!names.isEmpty())
+        Timer1->start();
+}
+
+void TA::showCustomerMessages()
+{
+    if (FWarn && Settings)
+        ShowValidMessages(*FWarn, *Settings, zk::AppFile(kMessagesFile), QDateTime::currentDateTime());
+}
+
+void TA::DalejBtnClick()
+{
+}
+
+void TA::FormResize()
+{
+    zk::guarded("TA::FormResize", [this] { Multi->setGridColumns(0); });
+}
+
+void TA::resizeEvent(QResizeEvent* event)
+{
+    zk::Form::resizeEvent(event);
+    FormResize();
+}
+
+void TA::Timer1Timer()
+{
+    Timer1->stop();
+    zk::guarded("TA::Timer1Timer", [this] {
+        if (FArchiwum && FArchiwum->ShowModal() == zk::mrOk) {
+            RepeatFromArchive = true;
+            DalejBtnClick();
+        }
+    });
+    RepeatFromArchive = false;
+}
+
+void TA::FormDestroy()
+{
+    if (destroyed_)
+        return;
+    destroyed_ = true;
+    zk::guarded("TA::FormDestroy", [this] {
+        if (TrayIcon)
+            TrayIcon->hide();
+        // Threads stop before anything they use is freed.
+        if (SendThread)
+            SendThread->TerminateAndWait();
+        if (updateThread_)
+            updateThread_->wait();
+        Settings.reset();
+    });
 }

@@ -1,20 +1,145 @@
 #pragma once
+#include "platform/text/IniFile.h"
 #include "platform/ui/Form.h"
 
+#include <QImage>
+#include <QLockFile>
+#include <QPointer>
 #include <QString>
 
+#include <atomic>
+#include <memory>
+
+class QCheckBox;
+class QFileSystemModel;
+class QLabel;
+class QProgressBar;
+class QSystemTrayIcon;
+class QTimer;
+class QTreeView;
+class TWCButton;
+class TWysylanie;
+class TThreadUpdate;
+namespace zk {
+class ThumbList;
+}
+
 // The main window: the application's main form; closing it ends the program.
+// Its public members are the shared state of an order between windows.
 class TA : public zk::Form {
     Q_OBJECT
 public:
     explicit TA(QWidget* parent = nullptr);
+    ~TA() override;
 
+    // The one sending thread of the program's life, created at the first show.
+    TWysylanie* SendThread = nullptr;
+    QImage PlaceholderBitmap;
+    QImage PdfBitmap;
+    // The notification-area icon while a send runs in the background.
+    QSystemTrayIcon* TrayIcon = nullptr;
+    // The start-up work of the first show and first activation is still pending.
+    bool FirstActivation = true;
+    // Shared with the folder-scanning thread; the window thread owns it.
+    std::atomic<bool> AddingPhotos{false};
+    bool ArchiveScanPending = true;
+    quint8 PriceVariant = 0;
+    std::atomic<bool> StopAdding{false};
+    bool BrandedInstall = false;
+    std::unique_ptr<zk::IniFile> Settings;
+    QString CurrentFolder;
+    QString ScanFolder;
     int ProgramVersion = 0;
     QString VersionText;
+    int SessionId = 0;
+    bool RepeatFromArchive = false;
+    bool NewOrderSession = false;
+    QString CaptionBeforeLogin;
     // Edition switches, fixed by the constructor.
     bool LabBrand = false;
-    quint8 PriceVariant = 0;
     bool ShowServiceChooser = false;
     bool MailOnlyNotice = false;
+    bool ProfessionalMode = false;
+    bool MoreSaturation = false;
     bool MailOnlyEdition = false;
+
+    // Controls.
+    QTreeView* Kata = nullptr;
+    QFileSystemModel* KataModel = nullptr;
+    zk::ThumbList* Lista = nullptr;
+    QCheckBox* Prev = nullptr;
+    QLabel* SzerLab = nullptr;
+    QLabel* WysLab = nullptr;
+    QLabel* RozmLab = nullptr;
+    zk::ThumbList* Multi = nullptr;  // the order list
+    QWidget* PanelPrawo = nullptr;
+    QProgressBar* BarMulti = nullptr;
+    QLabel* FileLab = nullptr;
+    QLabel* IleLab = nullptr;
+    TWCButton* DodajBtn = nullptr;
+    TWCButton* DodajAllBtn = nullptr;
+    TWCButton* UsunBtn = nullptr;
+    TWCButton* UsunAllBtn = nullptr;
+    TWCButton* SortBtn = nullptr;
+    TWCButton* StopBtn = nullptr;
+    TWCButton* DalejBtn = nullptr;
+    TWCButton* Logo = nullptr;
+    QWidget* Trwa = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    // Handlers of the order list and the folder list.
+    void DodajBtnClick();
+    void DodajAllBtnClick();
+    void ListaKeyUp(QKeyEvent* event);
+    void ListaMouseDown();
+    void ListaMouseMove();
+    void ListaMouseUp();
+    void ListaMouseLeave();
+    void ListaEndDrag(zk::ThumbList* target);
+    void MultiDragOver(zk::ThumbList* source, bool& accept);
+    void UsunBtnClick();
+    void MultiKeyUp(QKeyEvent* event);
+    void UsunAllBtnClick();
+    void SortBtnClick();
+    void MultiImageSelect(int index);
+    void MultiKeyDown(QKeyEvent* event);
+    void ScrollViewsToTop();
+    // The main window's handlers on the order list; taken off while another
+    // window holds the list, and put back when it returns.
+    void BindOrderList();
+    void UnbindOrderList();
+    bool DragArmed = false;
+
+    // Handlers.
+    void FormCreate();
+    void FormResize();
+    void Timer1Timer();
+    void FormDestroy();
+    void DalejBtnClick();
+
+    // Whether another running client holds the program's folder.
+    bool ownsProgramFolder() const { return folderLock_ && folderLock_->isLocked(); }
+
+protected:
+    void FormShow() override;
+    void FormActivate() override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void addFolderPhotos(bool all);
+    void buildLayout();
+    QList<QMetaObject::Connection> orderListBindings_;
+    void startFirstShow();
+    void cleanTemp();
+    void listArchive();
+    void showCustomerMessages();
+
+    std::unique_ptr<QLockFile> folderLock_;
+    TThreadUpdate* updateThread_ = nullptr;
+    // Set before the first activation's work starts, so a modal window
+    // closing during it never starts it again.
+    bool firstActivationStarted_ = false;
+    bool loginDone_ = false;
+    bool messagesDone_ = false;
+    bool destroyed_ = false;
 };

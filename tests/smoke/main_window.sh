@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Starts the real executable under Xvfb, finds its main window by title and
-# saves a screenshot. Usage: main_window.sh ZENKAVO_BINARY OUT_DIR
+# Starts the real executable under Xvfb with a program folder holding Temp/
+# files of both letter cases, finds its main window by title, checks the
+# clean-up and saves a screenshot. Usage: main_window.sh ZENKAVO_BINARY OUT_DIR
 set -euo pipefail
 bin=$1
 out=$2
 mkdir -p "$out"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
+mkdir -p "$home/Temp"
+touch "$home/Temp/a.ftn" "$home/Temp/B.FTN" "$home/Temp/c.jpg" "$home/Temp/D.JPG" "$home/Temp/keep.png"
 
 cat > "$home/session.sh" <<SESSION
 #!/usr/bin/env bash
@@ -23,7 +26,6 @@ for _ in \$(seq 1 100); do
 done
 sleep 1
 import -window root "$out/main_window.png" 2>/dev/null || true
-xwininfo -root -tree > "$home/tree.txt"
 kill \$pid 2>/dev/null; wait \$pid 2>/dev/null
 exit \$found
 SESSION
@@ -34,4 +36,9 @@ if ! xvfb-run -a -s "-screen 0 1280x1024x24" "$home/session.sh"; then
   cat "$home/client.log" || true
   exit 1
 fi
-echo "main window found; screenshot: $out/main_window.png"
+left=$(cd "$home/Temp" && ls | sort | tr '\n' ' ')
+if [ "$left" != "keep.png " ]; then
+  echo "Temp/ not cleaned at the first show: $left"
+  exit 1
+fi
+echo "main window found, Temp/ cleaned; screenshot: $out/main_window.png"

@@ -1,0 +1,270 @@
+#include "TestSupport.h"
+#include "app/Globals.h"
+#include "app/Main.h"
+#include "disc/Arch.h"
+#include "lab/Logowanie.h"
+#include "order/rules/Opis.h"
+#include "platform/ui/ThumbList.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLockFile>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using zk::Caption;
+
+QImage swatch(QColor c)
+{
+    QImage img(150, 100, QImage::Format_RGB888);
+    img.fill(c);
+    return img;
+}
+
+// The program's windows over a fresh program folder.
+struct MainWindow : ::testing::Test {
+    zk::test::TempHome home;
+    QStringList shown;  // modal windows asked, in order
+
+    void SetUp() override
+    {
+        zk::Form::setModalHandler([this](zk::Form& f) -> std::optional<int> {
+            shown << f.objectName();
+            return zk::mrCancel;
+        });
+        createGlobals();
+    }
+    void TearDown() override
+    {
+        destroyGlobals();
+        zk::Form::setModalHandler({});
+    }
+
+    // The folder list as a scan leaves it.
+    void fillFolder(const QStringList& names)
+    {
+        const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan};
+        for (int i = 0; i < names.size(); ++i) {
+            const int j = A->Lista->appendItem(swatch(colours[i % 5]), "/photos/" + names[i]);
+            A->Lista->setFullSize(j, 6000, 4000);
+            A->Lista->setSizeKnown(j, true);
+        }
+    }
+    QStringList orderNames() const
+    {
+        QStringList n;
+        for (int i = 0; i < A->Multi->count(); ++i)
+            n << A->Multi->caption(i, Caption::Bottom);
+        return n;
+    }
+};
+
+TEST_F(MainWindow, CaptionAndStartingState)
+{
+    EXPECT_EQ(A->windowTitle(), "Zenkavo Client 3.67p");
+    EXPECT_EQ(A->ProgramVersion, 367);
+    EXPECT_TRUE(A->LabBrand);
+    EXPECT_FALSE(A->MailOnlyEdition || A->ShowServiceChooser || A->MailOnlyNotice);
+    EXPECT_TRUE(A->FirstActivation);
+    EXPECT_TRUE(A->Prev->isChecked());
+    EXPECT_EQ(A->IleLab->text(), "0");
+}
+
+TEST_F(MainWindow, AddingSelectedAndAllGivesEachItemItsOwnRecord)
+{
+    fillFolder({"a.jpg", "b.jpg", "c.jpg"});
+    A->Lista->setSelected(0, true);
+    A->Lista->setSelected(2, true);
+    A->DodajBtnClick();
+    EXPECT_EQ(orderNames(), (QStringList{"a.jpg", "c.jpg"}));
+    EXPECT_EQ(A->IleLab->text(), "2");
+    EXPECT_TRUE(A->Lista->selectedIndexes().empty());
+    EXPECT_EQ(A->Multi->fileName(1), "/photos/c.jpg");
+    EXPECT_EQ(A->Multi->fullWidth(0), 6000);
+    EXPECT_TRUE(A->Multi->caption(0, Caption::Info).isEmpty());
+    EXPECT_TRUE(A->Multi->caption(0, Caption::Top).isEmpty());
+
+    // The same photo twice gives two items with two records; adding all paints navy.
+    A->DodajAllBtnClick();
+    ASSERT_EQ(A->Multi->count(), 5);
+    EXPECT_EQ(A->Multi->captionStyle(4, Caption::Bottom).color, QColor(0, 0, 0x80));
+    EXPECT_NE(A->Multi->captionStyle(0, Caption::Bottom).color, QColor(0, 0, 0x80));
+    QSet<TOpis*> records;
+    for (int i = 0; i < A->Multi->count(); ++i)
+        records.insert(A->Multi->payload<TOpis>(i));
+    EXPECT_EQ(records.size(), 5);
+    EXPECT_FALSE(records.contains(nullptr));
+    EXPECT_FALSE(A->AddingPhotos);
+}
+
+TEST_F(MainWindow, NothingHappensWhileAddingPhotos)
+{
+    fillFolder({"a.jpg", "b.jpg"});
+    A->DodajAllBtnClick();
+    A->AddingPhotos = true;
+    A->Multi->selectAll();
+    A->DodajAllBtnClick();
+    A->UsunBtnClick();
+    A->UsunAllBtnClick();
+    A->SortBtnClick();
+    EXPECT_EQ(A->Multi->count(), 2);
+    A->AddingPhotos = false;
+}
+
+TEST_F(MainWindow, AddingWithPreviewsOffLoadsThePhoto)
+{
+    const QString photo = home.file("p.png");
+    swatch(Qt::magenta).save(photo);
+    A->Prev->setChecked(false);
+    const int j = A->Lista->appendItem(A->PlaceholderBitmap, photo);
+    A->Lista->select(j);
+    A->Lista->appendItem(A->PlaceholderBitmap, home.file("missing.jpg"));
+    A->Lista->setSelected(1, true);
+    A->DodajBtnClick();
+    ASSERT_EQ(A->Multi->count(), 2);
+    EXPECT_EQ(A->Multi->picture(0).pixelColor(10, 10), QColor(Qt::magenta));
+    EXPECT_EQ(A->Multi->fullWidth(0), 150);
+    // An unreadable photo is added all the same.
+    EXPECT_EQ(A->Multi->fileName(1), home.file("missing.jpg"));
+}
+
+TEST_F(MainWindow, RemovingSelectedAndAll)
+{
+    fillFolder({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+    A->DodajAllBtnClick();
+    A->UsunBtnClick();  // nothing selected: nothing removed
+    EXPECT_EQ(A->Multi->count(), 4);
+    A->Multi->setSelected(1, true);
+    A->Multi->setSelected(3, true);
+    A->UsunBtnClick();
+    EXPECT_EQ(orderNames(), (QStringList{"a.jpg", "c.jpg"}));
+    EXPECT_EQ(A->IleLab->text(), "2");
+    A->UsunAllBtnClick();
+    EXPECT_EQ(A->Multi->count(), 0);
+    EXPECT_EQ(A->IleLab->text(), "0");
+}
+
+TEST_F(MainWindow, SortingMovesWholeItemsWithTheirRecords)
+{
+    fillFolder({"b.jpg", "A.jpg", "a.jpg", "c.jpg"});
+    A->DodajAllBtnClick();
+    for (int i = 0; i < 4; ++i)
+        A->Multi->setCaption(i, Caption::Info, "format " + A->Multi->caption(i, Caption::Bottom));
+    A->Multi->payload<TOpis>(0)->WantProfile = true;       // b.jpg
+    A->Multi->payload<TOpis>(2)->WantAutoLevels = true;    // a.jpg
+    const QColor bPicture = A->Multi->picture(0).pixelColor(5, 5);
+    A->Multi->select(0);
+    A->SortBtnClick();
+    EXPECT_EQ(orderNames(), (QStringList{"A.jpg", "a.jpg", "b.jpg", "c.jpg"}));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(A->Multi->caption(i, Caption::Info), "format " + orderNames()[i]);
+        EXPECT_EQ(A->Multi->fileName(i), "/photos/" + orderNames()[i]);
+    }
+    EXPECT_TRUE(A->Multi->payload<TOpis>(2)->WantProfile);
+    EXPECT_TRUE(A->Multi->payload<TOpis>(1)->WantAutoLevels);
+    EXPECT_FALSE(A->Multi->payload<TOpis>(0)->WantProfile || A->Multi->payload<TOpis>(0)->WantAutoLevels);
+    EXPECT_EQ(A->Multi->picture(2).pixelColor(5, 5), bPicture);
+    // The selection stays with b.jpg and the label shows it.
+    EXPECT_EQ(A->Multi->selectedIndex(), 2);
+    EXPECT_EQ(A->FileLab->text(), "/photos/b.jpg");
+}
+
+TEST_F(MainWindow, KeysAddRemoveAndSelectAll)
+{
+    fillFolder({"a.jpg", "b.jpg", "c.jpg"});
+    A->Lista->select(1);
+    QTest::keyClick(A->Lista, Qt::Key_Return);
+    EXPECT_EQ(orderNames(), QStringList{"b.jpg"});
+    A->Lista->selectAll();
+    QTest::keyClick(A->Lista, Qt::Key_Enter);
+    EXPECT_EQ(A->Multi->count(), 4);
+    QTest::keyClick(A->Multi, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(A->Multi->selectedCount(), 4);
+    A->Multi->select(0);
+    QTest::keyClick(A->Multi, Qt::Key_Delete);
+    EXPECT_EQ(A->Multi->count(), 3);
+}
+
+TEST_F(MainWindow, SelectionShowsTheFileNameAndCount)
+{
+    fillFolder({"a.jpg", "b.jpg"});
+    A->DodajAllBtnClick();
+    A->MultiImageSelect(1);
+    EXPECT_EQ(A->FileLab->text(), "/photos/b.jpg");
+    A->MultiImageSelect(-1);
+    EXPECT_EQ(A->FileLab->text(), "");
+    EXPECT_EQ(A->IleLab->text(), "2");
+}
+
+TEST_F(MainWindow, DraggingFolderPhotosOntoTheOrderListAddsThem)
+{
+    fillFolder({"a.jpg", "b.jpg"});
+    A->Lista->select(1);
+    A->ListaMouseDown();
+    EXPECT_TRUE(A->DragArmed);
+    A->Lista->simulateDrop(A->Multi, QPoint(20, 20));
+    EXPECT_EQ(orderNames(), QStringList{"b.jpg"});
+    EXPECT_FALSE(A->DragArmed);
+    // Dropped anywhere else: nothing added.
+    A->Lista->select(0);
+    A->Lista->simulateDrop(A->Lista, QPoint(20, 20));
+    A->Lista->simulateDrop(nullptr, QPoint(20, 20));
+    EXPECT_EQ(A->Multi->count(), 1);
+}
+
+TEST_F(MainWindow, FirstShowCleansTempAndActivationRunsOnce)
+{
+    const QString temp = home.file("Temp");
+    QDir().mkpath(temp);
+    for (const char* name : {"a.ftn", "B.FTN", "c.jpg", "D.JPG", "keep.png", "keep.jpeg"})
+        zk::test::writeAll(temp + "/" + name, "x");
+    QDir().mkpath(home.file("Archiwum/2026-01-02-10-11"));
+    zk::test::writeAll(home.file("Archiwum/plik.txt"), "x");
+
+    A->Show();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !A->FirstActivation; }, 5000));
+    EXPECT_EQ(QDir(temp).entryList(QDir::Files, QDir::Name), (QStringList{"keep.jpeg", "keep.png"}));
+    // The login, then the archive 100 ms later, once; the archive lists files too.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shown.contains("FArchiwum"); }, 5000));
+    EXPECT_EQ(shown, (QStringList{"FLogin", "FArchiwum"}));
+    EXPECT_EQ(FArchiwum->Zlecenia->count(), 2);
+    EXPECT_FALSE(A->RepeatFromArchive);
+    // Further activations start nothing again.
+    A->hide();
+    A->Show();
+    QTest::qWait(300);
+    EXPECT_EQ(shown, (QStringList{"FLogin", "FArchiwum"}));
+}
+
+TEST_F(MainWindow, EmptyArchiveOpensNoWindowAndMissingTempIsMade)
+{
+    A->Show();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !A->FirstActivation; }, 5000));
+    QTest::qWait(250);
+    EXPECT_EQ(shown, QStringList{"FLogin"});
+    EXPECT_TRUE(QDir(home.file("Temp")).exists());
+}
+
+TEST(MainWindowLock, SecondClientLeavesTheFirstOnesTempFiles)
+{
+    zk::test::TempHome home;
+    QLockFile first(home.file("zenkavo.lock"));
+    ASSERT_TRUE(first.tryLock(0));
+    zk::test::writeAll(home.file("Temp/a.ftn"), "x");
+    zk::Form::setModalHandler([](zk::Form&) -> std::optional<int> { return zk::mrCancel; });
+    createGlobals();
+    EXPECT_FALSE(A->ownsProgramFolder());
+    A->Show();
+    QTest::qWait(50);
+    EXPECT_TRUE(QFile::exists(home.file("Temp/a.ftn")));
+    destroyGlobals();
+    zk::Form::setModalHandler({});
+}
+
+}  // namespace

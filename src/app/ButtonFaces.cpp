@@ -42,6 +42,20 @@ const QHash<QString, FaceSpec>& table()
             {"edycja", {"edycja", Glyph::Edit, {60, 50}}},
             {"pomoc", {"pomoc", Glyph::Help, {60, 50}}},
             {"połącz ponownie", {"połącz\nponownie", Glyph::Send, {90, 50}}},
+            // Faces without text, for buttons with a label under them.
+            {"znak tak", {"", Glyph::Check, {60, 50}}},
+            {"znak nie", {"", Glyph::Cross, {60, 50}}},
+            {"znak dalej", {"", Glyph::Next, {60, 50}}},
+            {"znak wróć", {"", Glyph::Back, {60, 50}}},
+            {"znak podgląd", {"", Glyph::Zoom, {60, 50}}},
+            {"znak edycja", {"", Glyph::Edit, {60, 50}}},
+            {"znak usuń", {"", Glyph::Minus, {60, 50}}},
+            {"znak czyść", {"", Glyph::Cross, {60, 50}}},
+            {"znak zaznacz", {"", Glyph::Check, {60, 50}}},
+            // Pick-up window: the disc button (its label lies under it), the border buttons.
+            {"znak nagraj", {"", Glyph::Disc, {60, 50}}},
+            {"ramka 4 mm", {"4 mm", Glyph::None, {60, 36}}},
+            {"ramka 10 mm", {"10 mm", Glyph::None, {60, 36}}},
         };
         QHash<QString, FaceSpec> h;
         for (const Row& r : rows)

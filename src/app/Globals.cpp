@@ -1,7 +1,10 @@
 #include "app/Globals.h"
 
 #include "app/Main.h"
+#include "app/MinorWindows.h"
 #include "app/Options.h"
+#include "app/Prev.h"
+#include "app/Questions.h"
 #include "app/Warn.h"
 #include "compose/Edycja.h"
 #include "compose/Gadzety.h"
@@ -33,6 +36,23 @@ TFOption* FWyborGadzetow = nullptr;
 TFGadzety* FGadzety = nullptr;
 TFKal* FKal = nullptr;
 TFWarn* FWarn = nullptr;
+TFPrev* FPrev = nullptr;
+TFStan* FStan = nullptr;
+TFAbout* FAbout = nullptr;
+TFFormat* FFormat = nullptr;
+TFPowrot* FPowrot = nullptr;
+TFProsze* FProsze = nullptr;
+TFWait* FWait = nullptr;
+TFPytanie* FPytanie = nullptr;
+TFDoWyslania* FDoWyslania = nullptr;
+TFZaznacz* FZaznacz = nullptr;
+TFZachowac* FZachowac = nullptr;
+TFZalogowac* FZalogowac = nullptr;
+TFZamknac* FZamknac = nullptr;
+TFGotowe* FGotowe = nullptr;
+TFPodgladFormatu* FPodgladFormatu = nullptr;
+TDruk* Druk = nullptr;
+TForm1* Form1 = nullptr;
 TFOption* FWersja = nullptr;
 TFOption* FSaturacja = nullptr;
 
@@ -70,15 +90,32 @@ void createGlobals()
     create(FEdit);
     create(FLeci);
     create(FArchiwum);
+    create(FPrev);
+    create(FStan);
+    create(FAbout);
+    create(FFormat);
     create(FWymus, "FWymus", "Format");
     create(FPapier, "FPapier", "Papier");
+    create(FPowrot);
+    create(FProsze);
+    create(FWait);
+    create(FPytanie);
     create(FProfil, "FProfil", "Profil");
+    create(FDoWyslania);
+    create(FZaznacz);
+    create(FZachowac);
+    create(FZalogowac);
+    create(FZamknac);
+    create(FGotowe);
     create(FWarn);
     create(FWyborGadzetow, "FWyborGadzetow", "Wybór usługi");
     create(FGadzety);
+    create(FPodgladFormatu);
+    create(Druk);
     create(FKal);
     create(FWersja, "FWersja", "Wersja programu");
     create(FSaturacja, "FSaturacja", "Nasycenie kolorów");
+    create(Form1);
 }
 
 void destroyGlobals()

@@ -1,0 +1,158 @@
+#include "app/Dialogs.h"
+
+#include "app/ButtonFaces.h"
+#include "app/Wcbutton.h"
+#include "platform/Colors.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+// Grey margin between the window's edge and the inner panel.
+constexpr int kFrame = 2;
+
+// The yellow warning sign of the small dialogs.
+QPixmap warningSign()
+{
+    QImage img(29, 28, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath triangle;
+    triangle.moveTo(14.5, 1.5);
+    triangle.lineTo(27.5, 26.5);
+    triangle.lineTo(1.5, 26.5);
+    triangle.closeSubpath();
+    p.setPen(QPen(Qt::black, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(QColor(255, 214, 0));
+    p.drawPath(triangle);
+    p.setPen(QPen(Qt::black, 2.6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(14.5, 9), QPointF(14.5, 18));
+    p.drawPoint(QPointF(14.5, 22.5));
+    p.end();
+    return QPixmap::fromImage(img);
+}
+
+}  // namespace
+
+QString shownText(const QString& systemText)
+{
+    QString text = systemText;
+    return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
+
+void fillWith(QWidget* widget, unsigned bgr)
+{
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::Window, zk::fromBgr(bgr));
+    widget->setPalette(pal);
+    widget->setAutoFillBackground(true);
+}
+
+TBorderlessDialog::TBorderlessDialog(const DialogRow& row, QWidget* parent) : zk::Form(parent)
+{
+    setObjectName(row.name);
+    setWindowTitle(row.caption);
+    setBorderless(true);
+    if (row.stayOnTop)
+        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    setFixedSize(row.size);
+    fillWith(this, dialogcolours::kWindow);
+
+    panel_ = new QWidget(this);
+    panel_->setObjectName("Panel1");
+    panel_->setGeometry(kFrame, kFrame, row.size.width() - 2 * kFrame, row.size.height() - 2 * kFrame);
+    fillWith(panel_, dialogcolours::kPanel);
+    enableDrag(panel_);
+
+    if (!row.text.isEmpty()) {
+        auto* sign = new QLabel(panel_);
+        sign->setObjectName("Image1");
+        sign->setPixmap(warningSign());
+        sign->setGeometry(10, 10, 29, 28);
+        QLabel* text = addLabel("Label1", shownText(row.text), QRect(48, 10, panel_->width() - 58, 52),
+                                zk::fromBgr(dialogcolours::kRed), 13);
+        text->setWordWrap(true);
+        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+    for (const DialogButton& b : row.buttons)
+        addButton(b);
+}
+
+QLabel* TBorderlessDialog::addLabel(const QString& name, const QString& text, const QRect& geometry,
+                                    const QColor& colour, int pixelSize, bool bold)
+{
+    auto* label = new QLabel(text, panel_);
+    label->setObjectName(name);
+    QFont font("Arial");
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    label->setFont(font);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    label->setPalette(pal);
+    label->setGeometry(geometry);
+    return label;
+}
+
+void TBorderlessDialog::addButton(const DialogButton& spec)
+{
+    auto* b = new TWCButton(panel_);
+    b->setObjectName(spec.control);
+    applyFaces(b, spec.face);
+    b->move(spec.pos);
+    b->setVisible(spec.visible);
+    handlers_.append({b, spec.handler});
+    connect(b, &TWCButton::OnClick, this, [this, handler = spec.handler] {
+        if (!QMetaObject::invokeMethod(this, handler.constData(), Qt::DirectConnection))
+            qWarning("%s: no handler %s", qPrintable(objectName()), handler.constData());
+    });
+    if (!spec.label.isEmpty()) {
+        const int w = b->width() + 60;
+        QLabel* label = addLabel(spec.control + "Lab", shownText(spec.label),
+                                 QRect(spec.pos.x() - 30, spec.pos.y() + b->height() + 1, w, 28),
+                                 zk::fromBgr(dialogcolours::kNavy), 11);
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        label->setVisible(spec.visible);
+    }
+}
+
+TWCButton* TBorderlessDialog::button(const QString& control) const
+{
+    for (const auto& [b, handler] : handlers_) {
+        if (b->objectName() == control)
+            return b;
+    }
+    return nullptr;
+}
+
+void TBorderlessDialog::FormShow()
+{
+    centerOnScreen();
+    beforeShowing();
+}
+
+int TBorderlessDialog::answerByButton(const QString& control)
+{
+    for (const auto& [b, handler] : handlers_) {
+        if (b->objectName() != control)
+            continue;
+        beforeShowing();
+        setModalResult(zk::mrNone);
+        QMetaObject::invokeMethod(this, handler.constData(), Qt::DirectConnection);
+        if (ModalResult() == zk::mrNone)
+            setModalResult(zk::mrCancel);
+        return ModalResult();
+    }
+    qWarning("%s: no button %s", qPrintable(objectName()), qPrintable(control));
+    return answerByClose();
+}
+
+int TBorderlessDialog::answerByClose()
+{
+    beforeShowing();
+    setModalResult(zk::mrCancel);
+    return zk::mrCancel;
+}

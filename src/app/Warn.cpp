@@ -177,6 +177,8 @@ int ShowValidMessages(TFWarn& window, zk::IniFile& settings, const QString& path
         window.Link->setText(message.link);
         window.NiepokazujBox->show();
         window.ShowModal();
+        if (zk::Form::quitRequested())
+            break;  // the program is closing: no further message
         ++shown;
         if (window.NiepokazujBox->isChecked() && !SwitchMessageOff(settings, message.topic))
             qWarning("FWarn: cannot write the mark of a message to %s", qPrintable(settings.fileName()));

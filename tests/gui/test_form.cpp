@@ -209,8 +209,10 @@ TEST(Form, QuitEndsTheLoopWithCancel)
 {
     // Runs last in its own process (each test has its own under CTest).
     Probe f;
+    EXPECT_FALSE(zk::Form::quitRequested());
     whenShown(f, [&] { QCoreApplication::exit(0); });
     EXPECT_EQ(f.ShowModal(), zk::mrCancel);
+    EXPECT_TRUE(zk::Form::quitRequested());
     // After a quit, a further modal window goes no further either.
     Probe g;
     EXPECT_EQ(g.ShowModal(), zk::mrCancel);

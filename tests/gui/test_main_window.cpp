@@ -1,7 +1,20 @@
 #include "TestSupport.h"
 #include "app/Globals.h"
 #include "app/Main.h"
+#include "app/MinorWindows.h"
+#include "app/Options.h"
+#include "app/Prev.h"
+#include "app/Questions.h"
+#include "app/Warn.h"
+#include "compose/Edycja.h"
+#include "compose/Gadzety.h"
+#include "compose/Kalendar.h"
 #include "disc/Arch.h"
+#include "disc/Cdunit.h"
+#include "lab/Data.h"
+#include "lab/Leci.h"
+#include "order/Odbior.h"
+#include "order/Wybrane.h"
 #include "lab/Logowanie.h"
 #include "order/rules/Opis.h"
 #include "platform/ui/ThumbList.h"
@@ -240,6 +253,32 @@ TEST_F(MainWindow, FirstShowCleansTempAndActivationRunsOnce)
     A->Show();
     QTest::qWait(300);
     EXPECT_EQ(shown, (QStringList{"FLogin", "FArchiwum"}));
+}
+
+TEST_F(MainWindow, ValidMessagesComeAfterTheLoginAtTheFirstActivation)
+{
+    zk::test::writeAll(home.file("wiadomosci.xml"),
+                       "<w><warning validfrom=\"2000-01-01 00:00\" validto=\"2999-01-01 00:00\">"
+                       "<topic>Przerwa</topic><body>Jutro</body></warning>"
+                       "<info><topic>x</topic></info></w>");
+    A->Show();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !A->FirstActivation; }, 5000));
+    EXPECT_EQ(shown, (QStringList{"FLogin", "FWarn"}));
+}
+
+TEST_F(MainWindow, EveryWindowExistsOnce)
+{
+    for (QWidget* w : QList<QWidget*>{A, FLogin, FWybrane, FOdbior, FCD, FEdit, FLeci, FArchiwum, FPrev,
+                                      FStan, FAbout, FFormat, FWymus, FPapier, FPowrot, FProsze, FWait,
+                                      FPytanie, FProfil, FDoWyslania, FZaznacz, FZachowac, FZalogowac,
+                                      FZamknac, FGotowe, FWarn, FWyborGadzetow, FGadzety, FPodgladFormatu,
+                                      Druk, FKal, FWersja, FSaturacja, Form1}) {
+        ASSERT_NE(w, nullptr);
+        EXPECT_FALSE(w->objectName().isEmpty());
+    }
+    EXPECT_NE(DM, nullptr);
+    createGlobals();  // a second call creates nothing new
+    EXPECT_EQ(A->objectName(), "A");
 }
 
 TEST_F(MainWindow, EmptyArchiveOpensNoWindowAndMissingTempIsMade)

@@ -21,7 +21,13 @@ Form::ModalHandler& modalHandler()
     return handler;
 }
 const char* const kDragHandle = "zkDragHandle";
+bool quitSeen = false;
 }  // namespace
+
+bool Form::quitRequested()
+{
+    return quitSeen;
+}
 
 Form::Form(QWidget* parent) : QWidget(parent, Qt::Window) {}
 
@@ -62,8 +68,10 @@ int Form::execModal()
         loop.exec();
     loop_ = nullptr;
     // A quit of the program ends the loop without a result: the caller goes no further.
-    if (modalResult_ == mrNone)
+    if (modalResult_ == mrNone) {
         modalResult_ = mrCancel;
+        quitSeen = true;
+    }
     hide();
     setWindowModality(Qt::NonModal);
     return modalResult_;

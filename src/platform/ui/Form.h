@@ -57,6 +57,10 @@ public:
     using ModalHandler = std::function<std::optional<int>(Form&)>;
     static void setModalHandler(ModalHandler handler);
 
+    // True once a quit of the program has ended a modal loop: callers that
+    // show windows one after another stop there.
+    static bool quitRequested();
+
 signals:
     void shownModal();
 

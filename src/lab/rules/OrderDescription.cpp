@@ -60,18 +60,17 @@ QString flag(bool on)
 
 OrderPlace TakeOrderPlace(const PickUpChoice& choice, OrderDescriptionWriter writer, const QString& labText)
 {
-    OrderPlace place;
     if (writer == OrderDescriptionWriter::Sending) {
-        place = {QStringLiteral("PKS"), labText};
-        if (!choice.PointSymbol.isEmpty())
-            place = {choice.PointSymbol, choice.Punkt};
-    } else {
-        place = {choice.PointSymbol, choice.Miasto};
+        // The same rule as the pick-up window's.
+        const PickUpPlace p = PickUpPlaceOf({choice.PointSymbol, choice.Punkt, choice.PocztaBox, choice.InnyBox,
+                                             choice.Adres},
+                                            choice.PriceVariant, labText);
+        return {p.code, p.text};
     }
-    if (choice.PocztaBox) {
-        const bool partner = writer == OrderDescriptionWriter::Sending && choice.PriceVariant == 2;
-        place = {partner ? QStringLiteral("PARTNER") : QStringLiteral("XXX"), QStringLiteral("Odbiór na poczcie")};
-    }
+    // The disc writer names the city, and post is never "PARTNER" there.
+    OrderPlace place{choice.PointSymbol, choice.Miasto};
+    if (choice.PocztaBox)
+        place = {QStringLiteral("XXX"), QStringLiteral("Odbiór na poczcie")};
     if (choice.InnyBox)
         place = {QStringLiteral("YYY"), choice.Adres};
     return place;

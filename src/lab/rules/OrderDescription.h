@@ -3,6 +3,8 @@
 // lab what to do with it. Logical lines "KEY=value" after a first line
 // "[" + caption + "]", joined with CR LF (the last line ended too), encoded as
 // Windows-1250 and stored as Base64 in 76-character lines each ended by CR LF.
+#include "order/rules/Place.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -16,7 +18,7 @@
 enum class OrderDescriptionWriter { Sending, Disc };
 
 // Fixed place text of a pick-up at the lab itself (place code "PKS").
-inline const QString kLabPickUpText = QStringLiteral("Odbiór osobisty w laboratorium");
+inline const QString& kLabPickUpText = kLabOwnPlaceText;
 
 // What the pick-up window says about delivery, as the writers read it.
 struct PickUpChoice {

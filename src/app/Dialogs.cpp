@@ -1,6 +1,7 @@
 #include "app/Dialogs.h"
 
 #include "app/ButtonFaces.h"
+#include "app/Pictures.h"
 #include "app/Wcbutton.h"
 #include "platform/Colors.h"
 
@@ -13,27 +14,6 @@ namespace {
 // Grey margin between the window's edge and the inner panel.
 constexpr int kFrame = 2;
 
-// The yellow warning sign of the small dialogs.
-QPixmap warningSign()
-{
-    QImage img(29, 28, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath triangle;
-    triangle.moveTo(14.5, 1.5);
-    triangle.lineTo(27.5, 26.5);
-    triangle.lineTo(1.5, 26.5);
-    triangle.closeSubpath();
-    p.setPen(QPen(Qt::black, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(QColor(255, 214, 0));
-    p.drawPath(triangle);
-    p.setPen(QPen(Qt::black, 2.6, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(14.5, 9), QPointF(14.5, 18));
-    p.drawPoint(QPointF(14.5, 22.5));
-    p.end();
-    return QPixmap::fromImage(img);
-}
 
 }  // namespace
 
@@ -70,7 +50,7 @@ TBorderlessDialog::TBorderlessDialog(const DialogRow& row, QWidget* parent) : zk
     if (!row.text.isEmpty()) {
         auto* sign = new QLabel(panel_);
         sign->setObjectName("Image1");
-        sign->setPixmap(warningSign());
+        sign->setPixmap(QPixmap::fromImage(warningPicture()));
         sign->setGeometry(10, 10, 29, 28);
         QLabel* text = addLabel("Label1", shownText(row.text), QRect(48, 10, panel_->width() - 58, 52),
                                 zk::fromBgr(dialogcolours::kRed), 13);

@@ -80,3 +80,23 @@ QImage logoPicture()
     p.drawText(QRectF(8, 62, 84, 20), Qt::AlignCenter, "pomoc");
     return img;
 }
+
+QImage warningPicture()
+{
+    QImage img(29, 28, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath triangle;
+    triangle.moveTo(14.5, 1.5);
+    triangle.lineTo(27.5, 26.5);
+    triangle.lineTo(1.5, 26.5);
+    triangle.closeSubpath();
+    p.setPen(QPen(Qt::black, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(QColor(255, 214, 0));
+    p.drawPath(triangle);
+    p.setPen(QPen(Qt::black, 2.6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(14.5, 9), QPointF(14.5, 18));
+    p.drawPoint(QPointF(14.5, 22.5));
+    return img;
+}

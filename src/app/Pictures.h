@@ -9,3 +9,5 @@ QImage placeholderPicture();
 QImage pdfPicture();
 // The default face of the logo button (100 x 100).
 QImage logoPicture();
+// The small yellow warning sign of the notice dialogs and the message window (29 x 28).
+QImage warningPicture();

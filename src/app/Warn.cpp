@@ -1,6 +1,7 @@
 #include "app/Warn.h"
 
 #include "app/ButtonFaces.h"
+#include "app/Pictures.h"
 #include "app/Wcbutton.h"
 #include "order/rules/CustomerMessages.h"
 #include "platform/Colors.h"
@@ -39,28 +40,6 @@ QFont redFont(QWidget* w)
     return f;
 }
 
-// The small yellow warning sign beside the topic.
-QPixmap warningSign()
-{
-    QImage img(29, 28, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath triangle;
-    triangle.moveTo(14.5, 1.5);
-    triangle.lineTo(27.5, 26.5);
-    triangle.lineTo(1.5, 26.5);
-    triangle.closeSubpath();
-    p.setPen(QPen(Qt::black, 1.5));
-    p.setBrush(QColor(0xFF, 0xD8, 0x00));
-    p.drawPath(triangle);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::black);
-    p.drawRect(QRectF(13.2, 9, 2.6, 10));
-    p.drawEllipse(QRectF(13, 20.5, 3, 3));
-    p.end();
-    return QPixmap::fromImage(img);
-}
 
 }  // namespace
 
@@ -78,7 +57,7 @@ TFWarn::TFWarn(QWidget* parent) : zk::Form(parent)
     Image1 = new QLabel(top);
     Image1->setObjectName("Image1");
     Image1->setGeometry(8, 8, 29, 28);
-    Image1->setPixmap(warningSign());
+    Image1->setPixmap(QPixmap::fromImage(warningPicture()));
 
     Topic = new QLabel(top);
     Topic->setObjectName("Topic");

@@ -1,14 +1,130 @@
 #pragma once
-#include "app/PendingForm.h"
+// The format window: papers, surfaces, formats and copies of an order's photos.
+#include "order/rules/FormatCatalogue.h"
+#include "platform/ui/Form.h"
 
+#include <QHash>
+#include <QImage>
+
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QVBoxLayout;
+class TFZaznacz;
 class TWCButton;
+namespace zk {
+class ThumbList;
+}
 
-// The format window: papers, formats, surfaces and copies of an order.
-class TFWybrane : public PendingForm {
+class TFWybrane : public zk::Form {
     Q_OBJECT
 public:
     explicit TFWybrane(QWidget* parent = nullptr);
+    ~TFWybrane() override;
 
-    int PaperCode = 1;
-    TWCButton* Logo = nullptr;
+    // --- the order -----------------------------------------------------------
+    int PaperCode = 0;             // the order's paper, printing device or product
+    // The service kind of the order (0 prints, 4 photo book, 1 to 3 gadget
+    // categories), copied from the service chooser when the order starts.
+    int ServiceKind = 0;
+    bool DefaultProfile = false;   // the ICC profile is wanted for the order's photos
+    bool ApplyToAll = false;       // format and copies changes go to every photo
+    bool FormatSelectLock = false; // the window itself highlights a format
+    bool OrderSent = false;        // the order was sent: closing asks nothing
+    bool GoingBack = false;        // the customer went back: closing asks nothing
+    float CropAspect = 0.0f;       // the crop shape handed to the photo editor
+    QImage ProfileIcon;            // drawn over the thumbnails of photos with a profile
+    QImage AutoLevelsIcon;         // drawn over the thumbnails of photos with automatic levels
+    FormatCatalogue XML;           // "formaty.xml" as read at the last activation
+
+    // The order list while it is in this window (the main window's list); null
+    // while it is not.
+    zk::ThumbList* Multi = nullptr;
+
+    // --- controls ------------------------------------------------------------
+    QWidget* Border3 = nullptr;  // holds the order list
+    QWidget* Border4 = nullptr;  // the surface panel
+    QLabel* Label8 = nullptr;    // "rodzaj papieru"
+    zk::ThumbList* Papier = nullptr;   // the surfaces offered
+    zk::ThumbList* Formaty = nullptr;  // the formats offered
+    QPlainTextEdit* Nalepka = nullptr; // the order summary
+    QCheckBox* WymusBox = nullptr;     // checked: forced format; unchecked: dynamic format
+    QLabel* Ostrz = nullptr;           // the note above the photos
+    QLabel* Prof = nullptr;            // hidden
+    QLineEdit* Kopie = nullptr;
+    TWCButton* Plus = nullptr;
+    TWCButton* Minus = nullptr;
+    QLabel* Label6 = nullptr;          // "ilość kopii"
+    TWCButton* ClearBtn = nullptr;
+    QLabel* Label5 = nullptr;          // "czyść wszystkie ilości"
+    TWCButton* ZaznaczBtn = nullptr;
+    QLabel* Label9 = nullptr;          // "zaznacz wszystkie"
+    TWCButton* UsunBtn = nullptr;
+    QLabel* Label14 = nullptr;         // "usuń zaznaczone zdjecie"
+    QLabel* Label12 = nullptr;         // "Ilość zdjęć:"
+    QLabel* IleLab = nullptr;          // the number of photos
+    TWCButton* DalejBtn = nullptr;
+    QLabel* Label7 = nullptr;          // "dalej"
+    TWCButton* WrocBtn = nullptr;
+    QLabel* Label1 = nullptr;          // "wróć"
+    TWCButton* EdycjaBtn = nullptr;
+    QLabel* Label2 = nullptr;          // "edycja"
+    TWCButton* Logo = nullptr;         // opens the help page
+
+    // Album mode: the photo book; print mode otherwise.
+    bool albumMode() const { return ServiceKind == 4; }
+
+    // Places the order list in Border3 and points Multi at it.
+    void adoptOrderList(zk::ThumbList* list);
+    // Takes the order list out again (it is left without a parent, hidden, with
+    // none of this window's handlers bound) and clears Multi.
+    zk::ThumbList* releaseOrderList();
+
+    // A print order starts: what an album order left behind is cleared, so a
+    // format or copies change goes to the selected photos only.
+    void StartPrintOrder();
+
+    // The texts under the surface thumbnails, by surface index.
+    static QString surfaceCaption(int surfaceIndex);
+
+public slots:
+    void PapierZmianaClick();
+    void PapierImageSelect(int index);
+    void PapierClick();
+    void FormatyImageSelect(int index);
+    void FormatyClick();
+    void FormResize();
+    void Border3Resize();
+    void LogoClick();
+
+    // The order summary into Nalepka.
+    void ZrobNalepkeClick();
+    // The way back to the main window.
+    void WrocBtnClick();
+
+protected:
+    void FormShow() override;
+    void FormActivate() override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void buildLayout();
+    void buildFormatList();
+    void giveSurfaceToSelected();
+    QImage miniPicture(const QString& mini);
+    void showSelectNotice();
+    int photoCount() const;
+    int selectedPhotoCount() const;
+    void deselectAllPhotos();
+
+    QVBoxLayout* border3Layout_ = nullptr;
+    QWidget* logoSlot_ = nullptr;
+    std::unique_ptr<TFZaznacz> selectNotice_;
+    // Format pictures read from the folder "Mini" during one showing.
+    QHash<QString, QImage> miniCache_;
 };

@@ -56,6 +56,9 @@ const QHash<QString, FaceSpec>& table()
             {"znak nagraj", {"", Glyph::Disc, {60, 50}}},
             {"ramka 4 mm", {"4 mm", Glyph::None, {60, 36}}},
             {"ramka 10 mm", {"10 mm", Glyph::None, {60, 36}}},
+            // Sending window: reconnect and minimise (their labels lie under them).
+            {"znak połącz", {"", Glyph::Send, {60, 50}}},
+            {"znak minimalizacja", {"", Glyph::Minus, {60, 50}}},
         };
         QHash<QString, FaceSpec> h;
         for (const Row& r : rows)

@@ -5,12 +5,19 @@
 #include "app/Main.h"
 #include "app/Pictures.h"
 #include "app/Questions.h"
+#include "app/Prev.h"
 #include "app/Wcbutton.h"
+#include "compose/Edycja.h"
+#include "order/rules/AutoLevels.h"
 #include "order/rules/Captions.h"
+#include "order/rules/Copies.h"
+#include "order/rules/Opis.h"
+#include "order/rules/ShapeCheck.h"
 #include "platform/AppDir.h"
 #include "platform/Colors.h"
 #include "platform/Guarded.h"
 #include "platform/image/Codecs.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
 
@@ -19,9 +26,11 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
@@ -33,6 +42,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <climits>
 #include <iterator>
 
 namespace {
@@ -447,6 +457,16 @@ void TFWybrane::buildLayout()
     connect(Formaty, &zk::ThumbList::imageSelect, this, &TFWybrane::FormatyImageSelect);
     connect(Formaty, &zk::ThumbList::imageClick, this, [this](int) { FormatyClick(); });
     connect(Logo, &TWCButton::OnClick, this, &TFWybrane::LogoClick);
+    // textChanged, not textEdited: the window's own changes of the text run the
+    // handler too, and setting the text it already has runs nothing.
+    connect(Kopie, &QLineEdit::textChanged, this, &TFWybrane::KopieChange);
+    connect(Plus, &TWCButton::OnClick, this, &TFWybrane::PlusClick);
+    connect(Minus, &TWCButton::OnClick, this, &TFWybrane::MinusClick);
+    connect(ClearBtn, &TWCButton::OnClick, this, &TFWybrane::ClearBtnClick);
+    connect(ZaznaczBtn, &TWCButton::OnClick, this, &TFWybrane::ZaznaczBtnClick);
+    connect(UsunBtn, &TWCButton::OnClick, this, &TFWybrane::UsunBtnClick);
+    connect(EdycjaBtn, &TWCButton::OnClick, this, &TFWybrane::EdycjaBtnClick);
+    connect(WrocBtn, &TWCButton::OnClick, this, &TFWybrane::WrocBtnClick);
 }
 
 void TFWybrane::FormCreate()
@@ -477,6 +497,43 @@ void TFWybrane::adoptOrderList(zk::ThumbList* list)
     Multi = list;
     list->setParent(Border3);
     border3Layout_->addWidget(list);
+
+    // The list's events go to this window's handlers in place of any others,
+    // as assigning an event handler replaces the one before.
+    QObject::disconnect(list, &zk::ThumbList::imageSelect, nullptr, nullptr);
+    QObject::disconnect(list, &zk::ThumbList::imageDoubleClick, nullptr, nullptr);
+    QObject::disconnect(list, &zk::ThumbList::keyDown, nullptr, nullptr);
+    QObject::disconnect(list, &zk::ThumbList::keyUp, nullptr, nullptr);
+    QObject::disconnect(list, &zk::ThumbList::mouseMove, nullptr, nullptr);
+    QObject::disconnect(list, &zk::ThumbList::mouseUp, nullptr, nullptr);
+    QObject::disconnect(list, &zk::ThumbList::dragOver, nullptr, nullptr);
+    QObject::disconnect(list, &zk::ThumbList::dragDrop, nullptr, nullptr);
+    QObject::disconnect(list, &zk::ThumbList::endDrag, nullptr, nullptr);
+    QObject::disconnect(list, &zk::ThumbList::itemDraw, nullptr, nullptr);
+
+    connect(list, &zk::ThumbList::imageSelect, this, &TFWybrane::MultiImageSelect);
+    connect(list, &zk::ThumbList::imageDoubleClick, this, [this](int) { MultiDblClick(); });
+    connect(list, &zk::ThumbList::keyDown, this, [this](QKeyEvent* e) { MultiKeyDown(e); });
+    connect(list, &zk::ThumbList::keyUp, this, [this](QKeyEvent* e) { MultiKeyUp(e); });
+    connect(list, &zk::ThumbList::mouseMove, this,
+            [this](Qt::MouseButtons buttons, Qt::KeyboardModifiers, const QPoint&) { MultiMouseMove(buttons); });
+    // A press and release without a drag gives the mouse its selecting back.
+    connect(list, &zk::ThumbList::mouseUp, this, [this](Qt::MouseButton button, Qt::KeyboardModifiers, const QPoint&) {
+        if (button == Qt::LeftButton && Multi && !Multi->isDragging())
+            Multi->setMouseSelection(true);
+    });
+    connect(
+        list, &zk::ThumbList::dragOver, this,
+        [this](zk::ThumbList* source, const QPoint&, bool& accept) { MultiDragOver(source, accept); },
+        Qt::DirectConnection);
+    connect(list, &zk::ThumbList::dragDrop, this,
+            [this](zk::ThumbList* source, const QPoint& pos) { MultiDragDrop(source, pos); });
+    connect(list, &zk::ThumbList::endDrag, this, [this](zk::ThumbList*) { MultiEndDrag(); });
+    connect(
+        list, &zk::ThumbList::itemDraw, this,
+        [this](QPainter& p, int i, const QRect& thumb, const QRect& cell) { MultiImageDraw(p, i, thumb, cell); },
+        Qt::DirectConnection);
+
     list->show();
     FormResize();
 }
@@ -489,6 +546,7 @@ zk::ThumbList* TFWybrane::releaseOrderList()
     Multi = nullptr;
     border3Layout_->removeWidget(list);
     disconnect(list, nullptr, this, nullptr);
+    list->setMouseSelection(true);
     list->hide();
     list->setParent(nullptr);
     return list;
@@ -771,8 +829,426 @@ void TFWybrane::LogoClick()
         zk::OpenUrl(QStringLiteral("http://www.zenkavo-lab.pl/pomoc/"));
 }
 
-// --- handlers completed with the copies, summary and hand-off ------------------------
+// --- the order summary -------------------------------------------------------------
 
-void TFWybrane::ZrobNalepkeClick() {}
+void TFWybrane::ZrobNalepkeClick()
+{
+    zk::guarded("FWybrane.ZrobNalepkeClick", [this] {
+        QList<OrderItemCaptions> items;
+        for (int i = 0; i < photoCount(); ++i)
+            items.append({Multi->caption(i, zk::Caption::Info), Multi->caption(i, zk::Caption::Top)});
+        summary_ = OrderSummary(items, PaperCode);
+        Nalepka->setPlainText(summary_.text);
+    });
+}
 
-void TFWybrane::WrocBtnClick() {}
+QList<SummaryRow> TFWybrane::SummaryRows() const
+{
+    static const struct {
+        char letter;
+        int surface;
+    } surfaces[] = {{'B', SurfaceGloss}, {'M', SurfaceMatt}, {'E', SurfaceMetallic}, {'J', SurfaceSilk}};
+    QList<SummaryRow> rows;
+    for (const OrderSummaryEntry& e : summary_.entries) {
+        SummaryRow row;
+        row.format = e.format;
+        for (const auto& s : surfaces)
+            if (e.letter == QLatin1Char(s.letter))
+                row.surface = SurfaceDescriptionWord(s.surface);
+        row.copies = int(std::clamp<qint64>(e.copies, INT_MIN, INT_MAX));
+        rows.append(row);
+    }
+    return rows;
+}
+
+// --- copies ----------------------------------------------------------------------------
+
+void TFWybrane::setCopiesText(int copies)
+{
+    // A different text runs KopieChange; the same text runs nothing.
+    Kopie->setText(QString::number(copies));
+}
+
+// The copies to every selected photo (every photo with ApplyToAll), then the summary.
+void TFWybrane::copiesToPhotos(int copies)
+{
+    {
+        PaintLock lock(Multi);
+        zk::guarded("FWybrane.copiesToPhotos", [&] {
+            if (!Multi)
+                return;
+            const QString caption = CopiesCaptionFor(copies);
+            std::vector<int> photos;
+            if (ApplyToAll) {
+                for (int i = 0; i < Multi->count(); ++i)
+                    photos.push_back(i);
+            } else {
+                photos = Multi->selectedIndexes();
+            }
+            for (int i : photos) {
+                if (!Multi || i >= Multi->count())
+                    break;
+                Multi->setCaption(i, zk::Caption::Top, caption);
+                letMessagesRun();
+            }
+        });
+    }
+    ZrobNalepkeClick();
+}
+
+void TFWybrane::KopieChange()
+{
+    const int copies = CopiesFromText(Kopie->text());
+    if (Kopie->text() != QString::number(copies)) {
+        // The corrected text runs this handler again, which applies it.
+        setCopiesText(copies);
+        return;
+    }
+    copiesToPhotos(copies);
+}
+
+void TFWybrane::PlusClick()
+{
+    if (selectedPhotoCount() == 0) {
+        showSelectNotice();
+        return;
+    }
+    const int copies = CopiesFromText(Kopie->text(), +1);
+    if (Kopie->text() != QString::number(copies))
+        setCopiesText(copies);  // KopieChange applies it
+    else
+        copiesToPhotos(copies);
+}
+
+void TFWybrane::MinusClick()
+{
+    if (selectedPhotoCount() == 0) {
+        showSelectNotice();
+        return;
+    }
+    const int copies = CopiesFromText(Kopie->text(), -1);
+    if (Kopie->text() != QString::number(copies))
+        setCopiesText(copies);
+    else
+        copiesToPhotos(copies);
+}
+
+void TFWybrane::ClearBtnClick()
+{
+    {
+        PaintLock lock(Multi);
+        zk::guarded("FWybrane.ClearBtnClick", [this] {
+            const QString one = CopiesCaptionFor(kMinCopies);
+            for (int i = 0; i < photoCount(); ++i)
+                Multi->setCaption(i, zk::Caption::Top, one);
+            setCopiesText(kMinCopies);
+        });
+    }
+    ZrobNalepkeClick();
+}
+
+// --- selection and removal ----------------------------------------------------------------
+
+void TFWybrane::MultiImageSelect(int index)
+{
+    if (!Multi || index < 0 || index >= Multi->count())
+        return;
+    // The selected photo's copies go into Kopie, and through KopieChange to
+    // every selected photo.
+    Kopie->setText(CopiesOfCaption(Multi->caption(index, zk::Caption::Top)));
+}
+
+void TFWybrane::ZaznaczBtnClick()
+{
+    if (Label9->text().contains(QStringLiteral("zaznacz"))) {
+        if (Multi)
+            Multi->selectAll();
+        Label9->setText(QStringLiteral("odznacz wszystkie"));
+    } else {
+        deselectAllPhotos();
+        Label9->setText(QStringLiteral("zaznacz wszystkie"));
+    }
+}
+
+void TFWybrane::MultiKeyDown(QKeyEvent* event)
+{
+    if (Multi && event->key() == Qt::Key_A && (event->modifiers() & Qt::ControlModifier))
+        Multi->selectAll();
+}
+
+void TFWybrane::MultiKeyUp(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Delete:
+        UsunBtnClick();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        EdycjaBtnClick();
+        break;
+    default:
+        break;
+    }
+}
+
+void TFWybrane::UsunBtnClick()
+{
+    if (!Multi)
+        return;
+    bool empty = false;
+    const bool done = zk::guarded("FWybrane.UsunBtnClick", [&] {
+        {
+            PaintLock lock(Multi);
+            // Removing an item frees its TOpis with it.
+            Multi->removeItems(Multi->selectedIndexes());
+        }
+        if (const int now = Multi->selectedIndex(); now >= 0)
+            MultiImageSelect(now);
+        // Rebuilt also for an empty list, so no removed photo stays in it.
+        ZrobNalepkeClick();
+        IleLab->setText(QString::number(photoCount()));
+        empty = photoCount() == 0;
+    });
+    if (done && empty) {
+        zk::ShowMessage(QString::fromUtf8("Brak zdjęć do wysłania."));
+        WrocBtnClick();
+    }
+}
+
+// --- album order by drag ----------------------------------------------------------------------
+
+void TFWybrane::MultiMouseMove(Qt::MouseButtons buttons)
+{
+    if (!albumMode() || !Multi || !(buttons & Qt::LeftButton))
+        return;
+    Multi->setMouseSelection(false);
+    if (!Multi->isDragging())
+        Multi->beginDrag(5);
+}
+
+void TFWybrane::MultiDragOver(zk::ThumbList* source, bool& accept)
+{
+    accept = albumMode() && Multi && source == Multi;
+    if (accept)
+        Multi->viewport()->update();
+}
+
+void TFWybrane::MultiDragDrop(zk::ThumbList* source, const QPoint& pos)
+{
+    if (!albumMode() || !Multi || source != Multi)
+        return;
+    zk::guarded("FWybrane.MultiDragDrop", [&] {
+        const std::vector<int> selected = Multi->selectedIndexes();
+        if (selected.empty())
+            return;
+        const std::vector<int> order =
+            AlbumDragOrder(Multi->count(), QList<int>(selected.begin(), selected.end()), Multi->insertionIndexAt(pos));
+        Multi->reorder(order);
+    });
+}
+
+void TFWybrane::MultiEndDrag()
+{
+    if (Multi)
+        Multi->setMouseSelection(true);
+}
+
+// --- the overlay over the thumbnails ---------------------------------------------------------
+
+bool TFWybrane::ensureFullSize(int index)
+{
+    if (!Multi || index < 0 || index >= Multi->count())
+        return false;
+    if (Multi->sizeKnown(index) && Multi->fullWidth(index) > 0 && Multi->fullHeight(index) > 0)
+        return true;
+    // A file whose header cannot be read now is tried again at its next drawing.
+    const std::optional<QSize> size = zk::readImageSize(Multi->fileName(index));
+    if (!size || size->width() <= 0 || size->height() <= 0)
+        return false;
+    Multi->setFullSize(index, size->width(), size->height());
+    Multi->setSizeKnown(index, true);
+    return true;
+}
+
+void TFWybrane::MultiImageDraw(QPainter& painter, int index, const QRect& thumbRect, const QRect& cellRect)
+{
+    if (!Multi || index < 0 || index >= Multi->count())
+        return;
+    zk::guarded("FWybrane.MultiImageDraw", [&] {
+        // "zaznacz wszystkie" / "odznacz wszystkie" follows the selection.
+        const bool saysSelect = Label9->text().contains(QStringLiteral("zaznacz"));
+        if (Multi->selectedCount() > 0 && saysSelect)
+            Label9->setText(QStringLiteral("odznacz wszystkie"));
+        else if (Multi->selectedCount() == 0 && !saysSelect)
+            Label9->setText(QStringLiteral("zaznacz wszystkie"));
+
+        const TOpis* opis = Multi->payload<TOpis>(index);
+        const bool profile = opis && opis->WantProfile;
+        const bool levels = opis && (opis->WantAutoLevels || opis->AutoLevelsBaked);
+
+        if (!ensureFullSize(index))
+            return;
+        const int w = Multi->fullWidth(index);
+        const int h = Multi->fullHeight(index);
+        const int left = cellRect.left();
+        const int top = cellRect.top();
+        const int cellWidth = cellRect.width();
+
+        // The shape check: the format caption in red with the crop's guide
+        // lines when the photo does not have its format's shape, else in black.
+        const QString caption = Multi->caption(index, zk::Caption::Info);
+        const ShapeCheckResult check = CheckShape(SplitFormatCaption(caption).format, WymusBox->isChecked(),
+                                                  Multi->fileName(index), w, h);
+        const QColor ink = check.marked ? zk::fromBgr(kRed) : QColor(Qt::black);
+        zk::CaptionStyle style = Multi->captionStyle(index, zk::Caption::Info);
+        if (style.color != ink)
+            Multi->setCaptionColor(index, zk::Caption::Info, ink);
+        if (!caption.isEmpty()) {
+            // The list drew the caption before this overlay: draw it again in its colour.
+            int bottom = cellRect.bottom() + 1;
+            if (!Multi->caption(index, zk::Caption::Bottom).isEmpty())
+                bottom -= Multi->captionHeight();
+            const QRect strip(left, bottom - Multi->captionHeight(), cellWidth, Multi->captionHeight());
+            painter.fillRect(strip, style.background.isValid() ? style.background : Multi->thumbBackground());
+            painter.setFont(style.font);
+            painter.setPen(ink);
+            const QRect text = strip.adjusted(2, 0, -2, 0);
+            painter.drawText(text, Qt::AlignCenter,
+                             QFontMetrics(style.font).elidedText(caption, Qt::ElideRight, text.width()));
+        }
+        if (check.marked) {
+            const int pictureWidth = thumbRect.width() > 0 ? thumbRect.width() : Multi->picture(index).width();
+            painter.setPen(QPen(ink, 1, Qt::DotLine));
+            for (const QLine& line : ShapeGuideLines(check, w, h, left, top, cellWidth, pictureWidth))
+                painter.drawLine(line);
+        }
+
+        // Album: the photo's position in the book.
+        if (albumMode()) {
+            QFont font(QStringLiteral("Arial"));
+            font.setPointSize(10);
+            font.setBold(true);
+            const QString number = QString::number(index + 1);
+            const QRect box(QPoint(left + 2, top), QFontMetrics(font).size(Qt::TextSingleLine, number));
+            painter.fillRect(box, Qt::white);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, number);
+        }
+
+        if (profile)
+            painter.drawImage(QPoint(left + cellWidth - ProfileIcon.width() - 2, top + 2), ProfileIcon);
+        if (levels)
+            painter.drawImage(QPoint(left + cellWidth - AutoLevelsIcon.width() - 2, top + ProfileIcon.height() + 4),
+                              AutoLevelsIcon);
+    });
+}
+
+void TFWybrane::MultiDblClick()
+{
+    if (ServiceKind != 0)
+        EdycjaBtnClick();
+    else
+        PrevBtnClick();
+}
+
+// --- the editor and the preview ------------------------------------------------------------
+
+void TFWybrane::EdycjaBtnClick()
+{
+    if (selectedPhotoCount() == 0) {
+        showSelectNotice();
+        return;
+    }
+    zk::guarded("FWybrane.EdycjaBtnClick", [this] {
+        const int i = Multi->selectedIndexes().front();
+        Multi->select(i);
+        // The crop shape comes from the photo's real size, read once if not known.
+        ensureFullSize(i);
+        CropAspect = EditorCropAspect(SplitFormatCaption(Multi->caption(i, zk::Caption::Info)).format,
+                                      WymusBox->isChecked(), Multi->fullWidth(i), Multi->fullHeight(i));
+        if (FEdit)
+            FEdit->ShowModal();
+        else
+            qWarning("FWybrane: no editor window");
+    });
+    deselectAllPhotos();
+}
+
+void TFWybrane::PrevBtnClick()
+{
+    TFPrev* prev = FPrev;
+    if (!prev) {
+        qWarning("FWybrane: no preview window");
+        return;
+    }
+    prev->showTwoViews();
+    if (selectedPhotoCount() == 0) {
+        showSelectNotice();
+        return;
+    }
+    const bool oneView = ServiceKind > 0;
+    zk::guarded("FWybrane.PrevBtnClick", [&] {
+        const int i = Multi->selectedIndex();
+        const TOpis* opis = Multi->payload<TOpis>(i);
+        const bool baked = opis && opis->AutoLevelsBaked;
+        if (!prev->LoadPhoto(Multi->fileName(i)))
+            return;
+        letMessagesRun();
+        const QImage asItIs = prev->Image->image();
+        const QSize full = prev->Image->fullSize();
+        prev->Image2->setImage(asItIs, full);
+        if (!baked) {
+            // The left pane: the photo with automatic levels; the right: as it is.
+            QImage corrected = asItIs;
+            AutoLevels(corrected);
+            prev->Image->setImage(corrected, full);
+        }
+        if (oneView)
+            prev->showOneView();
+        prev->ShowModal();
+    });
+    if (oneView) {
+        prev->Panel1->show();
+        prev->Panel2->hide();
+    }
+    prev->Image2->hide();
+    deselectAllPhotos();
+}
+
+// --- the way back ----------------------------------------------------------------------------
+
+TFPowrot* TFWybrane::goBackQuestion()
+{
+    if (FPowrot)
+        return FPowrot;
+    // A window made without the program's globals keeps a question of its own.
+    if (!goBackQuestion_)
+        goBackQuestion_ = std::make_unique<TFPowrot>();
+    return goBackQuestion_.get();
+}
+
+void TFWybrane::WrocBtnClick()
+{
+    TFPowrot* question = goBackQuestion();
+    question->Label1->setText(
+        QString::fromUtf8("Powrót do poprzedniego okna spowoduje utratę wszystkich ustawień formatów."));
+    question->GoBackConfirmed = 0;
+    question->ShowModal();
+    if (question->GoBackConfirmed != 1)
+        return;
+    GoingBack = true;
+    zk::guarded("FWybrane.WrocBtnClick", [this] {
+        letMessagesRun();
+        {
+            PaintLock lock(Multi);
+            // An empty list has no first photo to select.
+            if (photoCount() > 0)
+                Multi->select(0);
+        }
+        if (A)
+            A->Show();
+        close();
+    });
+    deselectAllPhotos();
+}

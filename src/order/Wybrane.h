@@ -1,20 +1,26 @@
 #pragma once
 // The format window: papers, surfaces, formats and copies of an order's photos.
 #include "order/rules/FormatCatalogue.h"
+#include "order/rules/OrderSummary.h"
 #include "platform/ui/Form.h"
 
 #include <QHash>
 #include <QImage>
+#include <QList>
 
 #include <memory>
 
 class QCheckBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
+class QPainter;
 class QPlainTextEdit;
 class QVBoxLayout;
+class TFPowrot;
 class TFZaznacz;
 class TWCButton;
+struct SummaryRow;
 namespace zk {
 class ThumbList;
 }
@@ -77,11 +83,20 @@ public:
     // Album mode: the photo book; print mode otherwise.
     bool albumMode() const { return ServiceKind == 4; }
 
-    // Places the order list in Border3 and points Multi at it.
+    // Places the order list in Border3, points Multi at it and binds its events
+    // (selection, keys, album drag, drawing, double click) to this window's
+    // handlers in place of any others.
     void adoptOrderList(zk::ThumbList* list);
     // Takes the order list out again (it is left without a parent, hidden, with
-    // none of this window's handlers bound) and clears Multi.
+    // none of this window's handlers bound and its mouse selection on) and
+    // clears Multi.
     zk::ThumbList* releaseOrderList();
+
+    // The order summary as last rebuilt by ZrobNalepkeClick: its entries and
+    // its exact text (CR LF after the header).
+    const OrderSummaryData& orderSummary() const { return summary_; }
+    // The summary's entries as rows of the send review, in the summary's order.
+    QList<SummaryRow> SummaryRows() const;
 
     // A print order starts: what an album order left behind is cleared, so a
     // format or copies change goes to the selected photos only.
@@ -105,6 +120,32 @@ public slots:
     // The way back to the main window.
     void WrocBtnClick();
 
+    // Copies, selection and removal.
+    void KopieChange();
+    void PlusClick();
+    void MinusClick();
+    void ClearBtnClick();
+    void ZaznaczBtnClick();
+    void UsunBtnClick();
+
+    // The editor on the selected photo, and the preview with automatic levels.
+    void EdycjaBtnClick();
+    void PrevBtnClick();
+
+public:
+    // Events of the order list while it is in this window (bound by adoptOrderList).
+    void MultiImageSelect(int index);
+    void MultiKeyDown(QKeyEvent* event);
+    void MultiKeyUp(QKeyEvent* event);
+    void MultiMouseMove(Qt::MouseButtons buttons);
+    void MultiDragOver(zk::ThumbList* source, bool& accept);
+    void MultiDragDrop(zk::ThumbList* source, const QPoint& pos);
+    void MultiEndDrag();
+    // The overlay over each drawn thumbnail: the shape check, the album
+    // position, the profile and levels icons.
+    void MultiImageDraw(QPainter& painter, int index, const QRect& thumbRect, const QRect& cellRect);
+    void MultiDblClick();
+
 protected:
     void FormShow() override;
     void FormActivate() override;
@@ -118,6 +159,12 @@ private:
     void giveSurfaceToSelected();
     QImage miniPicture(const QString& mini);
     void showSelectNotice();
+    TFPowrot* goBackQuestion();
+    void copiesToPhotos(int copies);
+    void setCopiesText(int copies);
+    // Reads the photo's full size from its file header unless it is known, and
+    // marks it known; false when it cannot be read.
+    bool ensureFullSize(int index);
     int photoCount() const;
     int selectedPhotoCount() const;
     void deselectAllPhotos();
@@ -125,6 +172,8 @@ private:
     QVBoxLayout* border3Layout_ = nullptr;
     QWidget* logoSlot_ = nullptr;
     std::unique_ptr<TFZaznacz> selectNotice_;
+    std::unique_ptr<TFPowrot> goBackQuestion_;
+    OrderSummaryData summary_;
     // Format pictures read from the folder "Mini" during one showing.
     QHash<QString, QImage> miniCache_;
 };

@@ -325,8 +325,16 @@ TEST(FWybrane, TheOrderListMovesInAndOut)
     EXPECT_EQ(w.Multi, list);
     EXPECT_EQ(list->parentWidget(), w.Border3);
     w.resize(1200, 800);
+    // The empty list asks whether to go back: "no".
+    QStringList asked;
+    zk::Form::setModalHandler([&](zk::Form& f) -> std::optional<int> {
+        asked << f.objectName();
+        return zk::mrCancel;
+    });
     w.Show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.activateCount() > 0; }, 5000));
+    zk::Form::setModalHandler({});
+    EXPECT_EQ(asked, QStringList{"FPowrot"});
     EXPECT_EQ(list->gridColumns(), std::max(1, list->width() / (list->thumbSize().width() + list->horizontalGap())));
 
     std::unique_ptr<zk::ThumbList> back(w.releaseOrderList());

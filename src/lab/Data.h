@@ -1,15 +1,65 @@
 #pragma once
+#include "platform/net/HttpClient.h"
+
 #include <QObject>
+#include <QString>
 
 #include <atomic>
+#include <cstdint>
 
 // The data module: the one HTTP client of the program and the flags that the
 // windows and the sending thread share about a send.
+//
+// The client's progress events run on the thread that makes the request
+// (the window thread for the login and the catalogues, the sending thread
+// for the order session and the uploads). For an upload (Uploading set)
+// they report to the sending window through the signals below, which that
+// window connects with Qt::QueuedConnection so its controls change in the
+// window thread, in order. A cancelled send is cut through the CancelToken
+// its own requests carry (SendCancel), never through the events, so a later
+// login is never cut by an earlier cancel.
 class TDM : public QObject {
     Q_OBJECT
 public:
-    explicit TDM(QObject* parent = nullptr) : QObject(parent) { setObjectName("DM"); }
+    explicit TDM(QObject* parent = nullptr);
+    ~TDM() override;
 
+    zk::HttpClient HTTP;
+
+    // The last send run uploaded the whole order without being cancelled.
     std::atomic<bool> SendFinished{false};
+    // A photo upload (a multipart POST of the sending thread) is in progress.
     std::atomic<bool> Uploading{false};
+    // When the current upload began: steady-clock nanoseconds, so the rate
+    // never goes wrong across midnight or a clock change.
+    std::atomic<std::int64_t> TransferStart{0};
+    // Stops the send in hand: the sending window cancels it, the sending
+    // code passes it with the send's requests and resets it for a new run.
+    zk::CancelToken SendCancel;
+
+    // TransferStart := now.
+    void MarkTransferStart();
+
+    // Progress handlers bound to HTTP.
+    void HTTPWorkBegin(zk::WorkMode mode, qint64 expected);
+    void HTTPWork(zk::WorkMode mode, qint64 count);
+    void HTTPWorkEnd(zk::WorkMode mode);
+
+    // "Transfer " + kilobytes per second, rounded, digits grouped, at least
+    // two digits + " kB/s". A duration of exactly 0 counts as 1.1 seconds.
+    static QString RateText(qint64 count, double seconds);
+    // "Wysłano: " + sent + " z " + photoCount, sent = photoCount - left.
+    static QString SentText(int photoCount, int left);
+
+signals:
+    // BarSmall := 0 with the maximum expected.
+    void BarSmallStarted(qint64 expected);
+    // BarSmall := count; Wielkosc := rateText.
+    void BarSmallProgress(qint64 count, const QString& rateText);
+    // Wyslano := SentText(PhotoCount, photos left in the queue);
+    // Wielkosc := ""; BarSmall := 0.
+    void UploadWorkEnded();
+
+private:
+    static std::int64_t nowNs();
 };

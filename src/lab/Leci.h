@@ -1,7 +1,9 @@
 #pragma once
 #include "platform/ui/Form.h"
 
+#include <QPointer>
 #include <QString>
+#include <QSystemTrayIcon>
 
 #include <atomic>
 
@@ -53,8 +55,40 @@ public:
     void PolaczClick();
     void Do2Click();
 
+    // The notification-area icon's handler: a left or right click while a
+    // send is in hand brings back the windows that Do2Click put away and
+    // removes the icon.
+    void TrayIconMessage(QSystemTrayIcon::ActivationReason reason);
+
+    // What a caller does before showing the window for a new order:
+    // SendFinished false, PrepareOrder and FreshStart true, ArchiveOrder as
+    // the customer chose, Wyslano and Wielkosc empty.
+    void PrepareFreshSend(bool archive);
+
+    // Interrupts the send in hand: Cancelled set and the send's requests cut
+    // at once. The program's end calls it before it waits for the sending thread.
+    void CancelSend();
+
+    // The card payment page opened after a finished send.
+    static QString PaymentPageUrl(bool labBrand);
+
 protected:
     void FormShow() override;
     void FormActivate() override;
     void FormClose(zk::CloseAction& action) override;
+
+private:
+    void buildLayout();
+    void freshStart();
+    void copyOrder();
+    // Resumes the sending thread for one run over the photos in Multi.
+    void startRun();
+    void closeSendingWindow();
+    void removeTrayIcon();
+
+    // The queue's length when the current run started: the total of "Wysłano".
+    int photoCount_ = 0;
+    // Windows Do2Click put away; TrayIconMessage brings back these.
+    QPointer<QWidget> putAwayFormatWindow_;
+    bool putAway_ = false;
 };

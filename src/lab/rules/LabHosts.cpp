@@ -9,13 +9,8 @@ QString overrideHost()
     return qEnvironmentVariable("ZENKAVO_LAB_SERVER").trimmed();
 }
 
-}  // namespace
-
-QString LabHost(LabServer server)
+QString builtInHost(LabServer server)
 {
-    const QString forced = overrideHost();
-    if (!forced.isEmpty())
-        return forced;
     switch (server) {
     case LabServer::Login:
         return QStringLiteral("login.zenkavo.pl");
@@ -29,12 +24,61 @@ QString LabHost(LabServer server)
         return QStringLiteral("zenkavo-lab.pl");
     case LabServer::MailOrder:
         return QStringLiteral("poczta.zenkavo.pl");
+    case LabServer::SecondLabMain:
+        return QStringLiteral("serwer.zenkavo-lab.pl");
     }
     return {};
+}
+
+// Hosts of the web pages only.
+const char* const kWebSite = "www.zenkavo.pl";
+const char* const kGallery = "galeria.zenkavo.pl";
+const char* const kSecondLabWebSite = "www.zenkavo-lab.pl";
+const char* const kSecondLabAddress = "192.0.2.10";
+
+}  // namespace
+
+QString LabHost(LabServer server)
+{
+    const QString forced = overrideHost();
+    if (!forced.isEmpty())
+        return forced;
+    return builtInHost(server);
 }
 
 QString LabHostOverride(const QString& host)
 {
     const QString forced = overrideHost();
     return forced.isEmpty() ? host : forced;
+}
+
+LoginServerRow LoginServer(bool mailOnlyEdition, bool labBrand)
+{
+    if (mailOnlyEdition)
+        return {LabHost(LabServer::MailOrder), QStringLiteral("/~proto3/")};
+    if (labBrand)
+        return {LabHost(LabServer::Login), QStringLiteral("/~proto3/")};
+    return {LabHost(LabServer::SecondLabMain), QStringLiteral("/~proto3qrd/")};
+}
+
+QString LabPageUrl(LabPage page, bool labBrand)
+{
+    switch (page) {
+    case LabPage::ChangePassword:
+        return labBrand ? QStringLiteral("https://%1/proto3/zmiana_hasla.php").arg(kWebSite)
+                        : QStringLiteral("http://%1/~proto3qrd/zmiana_hasla.php").arg(builtInHost(LabServer::SecondLabMain));
+    case LabPage::Registration:
+        return labBrand ? QStringLiteral("https://%1/proto3/rejestracja.php").arg(kWebSite)
+                        : QStringLiteral("http://%1/~proto3/rejestracja").arg(kSecondLabWebSite);
+    case LabPage::Gallery:
+        return labBrand ? QStringLiteral("http://%1/").arg(kGallery)
+                        : QStringLiteral("http://%1/~proto/zdjecia.php").arg(kSecondLabAddress);
+    case LabPage::Help:
+        return labBrand ? QStringLiteral("https://%1/index.php?&action=p_zenkavo").arg(kWebSite)
+                        : QStringLiteral("http://%1/pomoc/").arg(kSecondLabWebSite);
+    case LabPage::KeyHelp:
+        return labBrand ? QStringLiteral("http://%1/pomoc1.htm").arg(kWebSite)
+                        : QStringLiteral("http://%1/pomoc/").arg(kSecondLabWebSite);
+    }
+    return {};
 }

@@ -5,15 +5,35 @@
 // ZENKAVO_LAB_SERVER ("host:port") replaces every one of them, so the client
 // can be pointed at a test lab.
 enum class LabServer {
-    Login,        // login and catalogue downloads
-    MainOrder,    // print orders, deletion of interrupted orders
-    ThetaPrint,   // Theta paper
-    XeroxPrint,   // Xerox paper
-    SecondLab,    // the second lab's bare-domain host
-    MailOrder,    // the mail-only edition's server
+    Login,          // login and catalogue downloads
+    MainOrder,      // print orders, deletion of interrupted orders
+    ThetaPrint,     // Theta paper
+    XeroxPrint,     // Xerox paper
+    SecondLab,      // the second lab's bare-domain host
+    MailOrder,      // the mail-only edition's server
+    SecondLabMain,  // the second lab's main server (its login and catalogues)
 };
 
 QString LabHost(LabServer server);
 
 // A host read from a catalogue, unless ZENKAVO_LAB_SERVER replaces it.
 QString LabHostOverride(const QString& host);
+
+// The server and script folder of the login and the catalogue downloads,
+// by edition: URLs are "http://" + host + folder + document.
+struct LoginServerRow {
+    QString host;
+    QString folder;
+};
+LoginServerRow LoginServer(bool mailOnlyEdition, bool labBrand);
+
+// The lab's web pages, opened in the customer's browser. They are not lab
+// servers: ZENKAVO_LAB_SERVER does not replace their hosts.
+enum class LabPage {
+    ChangePassword,
+    Registration,
+    Gallery,  // the customer's sent photos
+    Help,     // the help page of the main window's logo button
+    KeyHelp,  // the help page of the F1 key
+};
+QString LabPageUrl(LabPage page, bool labBrand);

@@ -1,0 +1,500 @@
+#include "lab/Logowanie.h"
+
+#include "app/ButtonFaces.h"
+#include "app/Globals.h"
+#include "app/Main.h"
+#include "app/Wcbutton.h"
+#include "lab/Data.h"
+#include "lab/rules/CatalogueRefresh.h"
+#include "lab/rules/LabHosts.h"
+#include "order/Odbior.h"
+#include "order/Wybrane.h"
+#include "platform/AppDir.h"
+#include "platform/Colors.h"
+#include "platform/text/Numbers.h"
+#include "platform/ui/Messages.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHideEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr unsigned kPanelColour = 0xD1D3D4;
+const QString kLoginSuffix = QStringLiteral(" (zalogowany jako ");
+const QString kGroup = QStringLiteral("TFLogin");
+
+QFrame* panel(QWidget* parent, const QRect& geometry, const QColor& colour)
+{
+    auto* p = new QFrame(parent);
+    p->setGeometry(geometry);
+    p->setAutoFillBackground(true);
+    QPalette pal = p->palette();
+    pal.setColor(QPalette::Window, colour);
+    p->setPalette(pal);
+    return p;
+}
+
+QLabel* label(QWidget* parent, const QString& name, const QString& text, const QRect& geometry)
+{
+    auto* l = new QLabel(text, parent);
+    if (!name.isEmpty())
+        l->setObjectName(name);
+    l->setGeometry(geometry);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+QLineEdit* edit(QWidget* parent, const QString& name, const QRect& geometry)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setGeometry(geometry);
+    return e;
+}
+
+QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& text, const QRect& geometry)
+{
+    auto* c = new QCheckBox(text, parent);
+    c->setObjectName(name);
+    c->setGeometry(geometry);
+    return c;
+}
+
+TWCButton* button(QWidget* parent, const QString& name, const FaceSpec& spec, const QPoint& at)
+{
+    auto* b = new TWCButton(parent);
+    b->setObjectName(name);
+    b->setPicFrom(renderFace(spec, FaceState::Normal));
+    b->setPicTo(renderFace(spec, FaceState::Hot));
+    b->setPicDown(renderFace(spec, FaceState::Pressed));
+    b->move(at);
+    return b;
+}
+
+QString boolText(bool on)
+{
+    return on ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+bool isEnter(const QKeyEvent* event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+// The catalogue requests, on the data module's client.
+class HttpCatalogueSource : public CatalogueSource {
+public:
+    HttpCatalogueSource(zk::HttpClient& http, QString base) : http_(http), base_(std::move(base)) {}
+
+    std::optional<QDateTime> headDate(const QString& document, CatalogueDate header) override
+    {
+        const zk::HttpResult r = http_.head(base_ + document);
+        if (r.status == 0)
+            return std::nullopt;
+        return header == CatalogueDate::Date ? r.date : r.lastModified;
+    }
+
+    std::optional<CatalogueAnswer> get(const QString& document) override
+    {
+        zk::HttpResult r = http_.get(base_ + document);
+        if (!r.ok()) {
+            qWarning("FLogin: %s: %s", qPrintable(document), qPrintable(r.error));
+            return std::nullopt;
+        }
+        return CatalogueAnswer{std::move(r.body), r.lastModified};
+    }
+
+private:
+    zk::HttpClient& http_;
+    QString base_;
+};
+
+// Shuts the program down in order and starts it afresh in this process.
+[[noreturn]] void restartProgram()
+{
+    // The command line as the program got it: Qt removes its own options
+    // from argv, the kernel's copy keeps them.
+    std::vector<QByteArray> args;
+    QFile cmdline(QStringLiteral("/proc/self/cmdline"));
+    if (cmdline.open(QIODevice::ReadOnly)) {
+        QByteArray all = cmdline.readAll();
+        if (all.endsWith('\0'))
+            all.chop(1);
+        for (const QByteArray& a : all.split('\0'))
+            args.push_back(a);
+    }
+    if (args.empty() || args.front().isEmpty()) {
+        args.clear();
+        for (const QString& a : QCoreApplication::arguments())
+            args.push_back(QFile::encodeName(a));
+    }
+    if (args.empty())
+        args.push_back(QByteArrayLiteral("zenkavo"));
+    // The windows, the threads, the settings and the folder lock go first.
+    destroyGlobals();
+    std::vector<char*> argv;
+    for (QByteArray& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    ::execv("/proc/self/exe", argv.data());
+    // A failed start is not reported; this instance ends all the same.
+    std::fprintf(stderr, "zenkavo: cannot start again: %s\n", std::strerror(errno));
+    std::_Exit(0);
+}
+
+TFLogin::RestartHandler& restartHandler()
+{
+    static TFLogin::RestartHandler handler;
+    return handler;
+}
+
+}  // namespace
+
+TFLogin::TFLogin(QWidget* parent) : zk::Form(parent)
+{
+    setObjectName("FLogin");
+    setWindowTitle(QStringLiteral("Logowanie"));
+    setBorderless(true);
+    setKeyPreview(true);
+    setFixedSize(500, 382);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+    setPalette(pal);
+
+    Panel1 = panel(this, QRect(0, 0, 500, 30), QColor(0x40, 0x40, 0x40));
+    Panel1->setObjectName("Panel1");
+    Label9 = label(Panel1, "Label9", QStringLiteral("Logowanie"), QRect(10, 0, 480, 30));
+    QFont titleFont("Arial");
+    titleFont.setPointSize(10);
+    titleFont.setBold(true);
+    Label9->setFont(titleFont);
+    QPalette titlePal = Label9->palette();
+    titlePal.setColor(QPalette::WindowText, Qt::white);
+    Label9->setPalette(titlePal);
+    enableDrag(Panel1);
+    enableDrag(Label9);
+
+    QFrame* fields = panel(this, QRect(2, 32, 496, 252), zk::fromBgr(kPanelColour));
+    Label1 = label(fields, "Label1", QStringLiteral("Witamy w programie"), QRect(10, 8, 476, 22));
+    QFont welcome("Arial");
+    welcome.setPointSize(12);
+    welcome.setBold(true);
+    Label1->setFont(welcome);
+    Label2 = label(fields, "Label2",
+                   QStringLiteral("Wpisz login i hasło jeśli chcesz wejść do programu lub sprawdzić wysłane zdjęcia"),
+                   QRect(10, 32, 476, 36));
+    Label2->setWordWrap(true);
+
+    label(fields, "Label3", QStringLiteral("Login:"), QRect(40, 76, 80, 22));
+    Edit1 = edit(fields, "Edit1", QRect(130, 76, 200, 22));
+    Edit1->setMaxLength(20);
+    label(fields, "Label4", QStringLiteral("Hasło:"), QRect(40, 104, 80, 22));
+    Edit2 = edit(fields, "Edit2", QRect(130, 104, 200, 22));
+    Edit2->setMaxLength(20);
+    Edit2->setEchoMode(QLineEdit::Password);
+
+    ProxyBox = checkBox(fields, "ProxyBox", QStringLiteral("Używaj serwera proxy"), QRect(40, 136, 300, 20));
+    Label7 = label(fields, "Label7", QStringLiteral("Adres"), QRect(60, 162, 45, 22));
+    Proxy = edit(fields, "Proxy", QRect(105, 162, 200, 22));
+    Label6 = label(fields, "Label6", QStringLiteral("Port"), QRect(320, 162, 35, 22));
+    Port = edit(fields, "Port", QRect(355, 162, 70, 22));
+    for (QWidget* w : std::initializer_list<QWidget*>{Label7, Proxy, Label6, Port})
+        w->setEnabled(false);
+    NoweBox = checkBox(fields, "NoweBox", QStringLiteral("Zdjęcia w nowym zleceniu"), QRect(40, 194, 300, 20));
+    NoweBox->setChecked(true);
+    InfoBox = checkBox(fields, "InfoBox", QStringLiteral("Informuj mnie o ważnych zdarzeniach"),
+                       QRect(40, 218, 300, 20));
+    InfoBox->setChecked(true);
+
+    QFrame* actions = panel(this, QRect(2, 286, 496, 94), zk::fromBgr(kPanelColour));
+    StatusLab = label(actions, "StatusLab", QString(), QRect(10, 6, 476, 20));
+    StatusLab->setAlignment(Qt::AlignCenter);
+    QFont bold = StatusLab->font();
+    bold.setBold(true);
+    StatusLab->setFont(bold);
+
+    LoginBtn = button(actions, "LoginBtn", {QStringLiteral("zaloguj"), Glyph::Next, {90, 50}}, QPoint(8, 34));
+    PassBtn = button(actions, "PassBtn", {QStringLiteral("zmień\nhasło"), Glyph::None, {90, 50}}, QPoint(105, 34));
+    RegBtn = button(actions, "RegBtn", {QStringLiteral("rejestracja"), Glyph::None, {90, 50}}, QPoint(202, 34));
+    CheckBtn = button(actions, "CheckBtn", {QStringLiteral("sprawdź\nzdjęcia"), Glyph::Zoom, {90, 50}},
+                      QPoint(299, 34));
+    CancelBtn = button(actions, "CancelBtn", {QStringLiteral("anuluj"), Glyph::Cross, {90, 50}}, QPoint(396, 34));
+
+    connect(ProxyBox, &QCheckBox::toggled, this, &TFLogin::ProxyBoxClick);
+    connect(NoweBox, &QCheckBox::toggled, this, &TFLogin::ProxyBoxClick);
+    connect(InfoBox, &QCheckBox::toggled, this, &TFLogin::ProxyBoxClick);
+    connect(LoginBtn, &TWCButton::OnClick, this, &TFLogin::LoginBtnClick);
+    connect(PassBtn, &TWCButton::OnClick, this, &TFLogin::PassBtnClick);
+    connect(RegBtn, &TWCButton::OnClick, this, &TFLogin::RegBtnClick);
+    connect(CheckBtn, &TWCButton::OnClick, this, &TFLogin::CheckBtnClick);
+    connect(CancelBtn, &TWCButton::OnClick, this, &TFLogin::CancelBtnClick);
+
+    // The stored fields are in the controls from the start, so that a run
+    // that never shows the window writes them back unchanged.
+    readFields();
+    centerOnScreen();
+}
+
+TFLogin::~TFLogin()
+{
+    writeFields();
+}
+
+void TFLogin::setRestartHandler(RestartHandler handler)
+{
+    restartHandler() = std::move(handler);
+}
+
+QString TFLogin::StorageFile()
+{
+    QString program = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    if (program.isEmpty())
+        program = QStringLiteral("zenkavo");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') + program +
+           QLatin1Char('/') + program + QStringLiteral(".conf");
+}
+
+void TFLogin::readFields()
+{
+    const QString path = StorageFile();
+    if (!QFileInfo::exists(path))
+        return;
+    QSettings store(path, QSettings::IniFormat);
+    store.beginGroup(kGroup);
+    const auto text = [&store](const char* name, QLineEdit* e) {
+        if (store.contains(name))
+            e->setText(store.value(name).toString());
+    };
+    const auto checked = [&store](const char* name, QCheckBox* c) {
+        if (store.contains(name))
+            c->setChecked(store.value(name).toString().compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0);
+    };
+    text("Edit1_Text", Edit1);
+    text("Edit2_Text", Edit2);
+    text("Port_Text", Port);
+    text("Proxy_Text", Proxy);
+    checked("ProxyBox_Checked", ProxyBox);
+    checked("InfoBox_Checked", InfoBox);
+    store.endGroup();
+}
+
+void TFLogin::writeFields()
+{
+    const QString path = StorageFile();
+    const QString folder = QFileInfo(path).absolutePath();
+    // The file holds the password: only its owner may read the folder and the file.
+    if (!QDir().mkpath(folder)) {
+        qWarning("FLogin: cannot create %s", qPrintable(folder));
+        return;
+    }
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    {
+        QSettings store(path, QSettings::IniFormat);
+        store.beginGroup(kGroup);
+        store.setValue("Edit1_Text", Edit1->text());
+        store.setValue("Edit2_Text", Edit2->text());
+        store.setValue("Port_Text", Port->text());
+        store.setValue("Proxy_Text", Proxy->text());
+        store.setValue("ProxyBox_Checked", boolText(ProxyBox->isChecked()));
+        store.setValue("InfoBox_Checked", boolText(InfoBox->isChecked()));
+        store.setValue("FormVersion", QStringLiteral("0"));
+        store.endGroup();
+        store.sync();
+        if (store.status() != QSettings::NoError)
+            qWarning("FLogin: cannot write %s", qPrintable(path));
+    }
+    // Every sync rewrites the file: its permissions are set again each time.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void TFLogin::FormShow()
+{
+    LoggedIn = false;
+    readFields();
+    StatusLab->clear();
+    ProxyBoxClick();
+}
+
+void TFLogin::hideEvent(QHideEvent* event)
+{
+    zk::Form::hideEvent(event);
+    if (!event->spontaneous())
+        writeFields();
+}
+
+void TFLogin::ProxyBoxClick()
+{
+    const bool on = ProxyBox->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{Proxy, Port, Label7, Label6})
+        w->setEnabled(on);
+}
+
+bool TFLogin::FormKeyDown(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return true;
+    }
+    if (isEnter(event)) {
+        QWidget* focus = focusWidget();
+        if (focus == Edit1)
+            return Edit1KeyDown(event);
+        if (focus == Edit2)
+            return Edit2KeyDown(event);
+    }
+    return false;
+}
+
+bool TFLogin::FormKeyUp(QKeyEvent* event)
+{
+    // Enter released in the login or password edit is swallowed.
+    QWidget* focus = focusWidget();
+    return isEnter(event) && (focus == Edit1 || focus == Edit2);
+}
+
+bool TFLogin::Edit1KeyDown(QKeyEvent* event)
+{
+    if (!isEnter(event))
+        return false;
+    LoginBtnClick();
+    return true;
+}
+
+bool TFLogin::Edit2KeyDown(QKeyEvent* event)
+{
+    return Edit1KeyDown(event);
+}
+
+void TFLogin::CancelBtnClick()
+{
+    close();
+}
+
+void TFLogin::PassBtnClick()
+{
+    zk::OpenUrl(LabPageUrl(LabPage::ChangePassword, !A || A->LabBrand));
+}
+
+void TFLogin::RegBtnClick()
+{
+    zk::OpenUrl(LabPageUrl(LabPage::Registration, !A || A->LabBrand));
+}
+
+void TFLogin::CheckBtnClick()
+{
+    zk::OpenUrl(LabPageUrl(LabPage::Gallery, !A || A->LabBrand));
+}
+
+QString TFLogin::CaptionWithoutLogin(const QString& caption)
+{
+    const qsizetype at = caption.indexOf(kLoginSuffix);
+    return at < 0 ? caption : caption.left(at);
+}
+
+QString TFLogin::LoggedInCaption(const QString& captionBeforeLogin, const QString& user)
+{
+    return CaptionWithoutLogin(captionBeforeLogin) + kLoginSuffix + zk::cleanHeaderValue(user) + QLatin1Char(')');
+}
+
+void TFLogin::setLoggedInCaption(const QString& user)
+{
+    if (!A)
+        return;
+    if (A->CaptionBeforeLogin.isEmpty())
+        A->CaptionBeforeLogin = CaptionWithoutLogin(A->windowTitle());
+    const QString caption = LoggedInCaption(A->CaptionBeforeLogin, user);
+    A->setWindowTitle(caption);
+    if (FWybrane)
+        FWybrane->setWindowTitle(caption);
+    if (FOdbior)
+        FOdbior->setWindowTitle(caption);
+}
+
+void TFLogin::LoginBtnClick()
+{
+    if (busy_ || !DM || !A)
+        return;
+    busy_ = true;
+    struct Idle {
+        bool& busy;
+        ~Idle() { busy = false; }
+    } idle{busy_};
+
+    const QString user = Edit1->text();
+    DM->HTTP.setCredentials(user, Edit2->text());
+    if (ProxyBox->isChecked())
+        DM->HTTP.setProxy(Proxy->text(), zk::StrToIntDef(Port->text(), 8080));
+    else
+        DM->HTTP.setProxy(QString(), 0);
+
+    StatusLab->setText(QStringLiteral("Łączenie z serwerem..."));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+    const LoginServerRow row = LoginServer(A->MailOnlyEdition, A->LabBrand);
+    const zk::HttpResult answer = DM->HTTP.get(QStringLiteral("http://") + row.host + row.folder +
+                                               QStringLiteral("index.php?ver=") + QString::number(A->ProgramVersion));
+    if (answer.ok())
+        A->NewOrderSession = NoweBox->isChecked();
+    if (answer.status != 200 && !answer.error.isEmpty())
+        qWarning("FLogin: login: %s", qPrintable(answer.error));
+
+    switch (answer.status) {
+    case 200:
+        LoggedIn = true;
+        setLoggedInCaption(user);
+        refreshCatalogues();
+        setModalResult(zk::mrOk);
+        if (!inModalLoop())
+            hide();
+        return;
+    case 401:
+        LoggedIn = false;
+        StatusLab->setText(QStringLiteral("Podano błędne hasło lub użytkownika !"));
+        return;
+    case 402:
+        LoggedIn = false;
+        StatusLab->setText(QStringLiteral("Nie można się zalogować."));
+        zk::ShowMessage(QStringLiteral(
+            "Wykryto nowszą wersję programu. Proszę ściągnąć najnowszą wersję aby móc wysyłać zdjęcia."));
+        return;
+    default:
+        LoggedIn = false;
+        StatusLab->setText(QStringLiteral("Błąd podczas łączenia z serwerem !"));
+        return;
+    }
+}
+
+void TFLogin::refreshCatalogues()
+{
+    const LoginServerRow row = LoginServer(A->MailOnlyEdition, A->LabBrand);
+    HttpCatalogueSource source(DM->HTTP, QStringLiteral("http://") + row.host + row.folder);
+    const bool formatsWritten = RefreshCatalogues(A->LabBrand, A->PriceVariant, zk::AppDir(), source,
+                                                  [this](const QString& text) { StatusLab->setText(text); });
+    if (!formatsWritten)
+        return;
+    zk::ShowMessage(QStringLiteral("Aplikacja zaktualizowała listę dostępnych formatów."));
+    if (const RestartHandler& handler = restartHandler())
+        handler();
+    else
+        restartProgram();
+}

@@ -1,0 +1,158 @@
+#include "lab/rules/CatalogueRefresh.h"
+
+#include "platform/text/Base64.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+const QString kServersSearching = QStringLiteral("Szukanie nowej listy serwerów...");
+const QString kServersDownloading = QStringLiteral("Pobieranie nowej listy serwerów...");
+const QString kPointsSearching = QStringLiteral("Szukanie nowej listy punktów...");
+const QString kPointsDownloading = QStringLiteral("Pobieranie nowej listy punktów...");
+const QString kFormatsSearching = QStringLiteral("Szukanie nowej listy formatów...");
+const QString kFormatsDownloading = QStringLiteral("Pobieranie nowej listy formatów...");
+
+void say(const StatusText& status, const QString& text)
+{
+    if (status)
+        status(text);
+}
+
+bool setModified(const QString& path, const QDateTime& when)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    return f.setFileTime(when, QFileDevice::FileModificationTime);
+}
+
+}  // namespace
+
+QString MessagesDocument(bool labBrand, int priceVariant)
+{
+    if (!labBrand)
+        return {};
+    return priceVariant == 1 ? QStringLiteral("wiadomoscif.xml") : QStringLiteral("wiadomoscip.xml");
+}
+
+std::vector<CatalogueDocument> DatedCatalogues(bool labBrand, int priceVariant)
+{
+    std::vector<CatalogueDocument> docs;
+    docs.push_back({QStringLiteral("serwery.xml"), QStringLiteral("serwery.php"), CatalogueDate::Date,
+                    CatalogueForm::Text, kServersSearching, kServersDownloading});
+    docs.push_back({QStringLiteral("punkty.xml"), QStringLiteral("punkty.xml"), CatalogueDate::LastModified,
+                    CatalogueForm::Base64, kPointsSearching, kPointsDownloading});
+    if (labBrand)
+        docs.push_back({QStringLiteral("punktyGadzety.xml"), QStringLiteral("punktyGadzety.xml"),
+                        CatalogueDate::LastModified, CatalogueForm::Base64, kPointsSearching, kPointsDownloading});
+    const bool fullPrice = labBrand && (priceVariant == 1 || priceVariant == 2);
+    docs.push_back({kFormatsFile, fullPrice ? QStringLiteral("formaty2f.xml") : QStringLiteral("formaty2p.xml"),
+                    CatalogueDate::LastModified, CatalogueForm::Text, kFormatsSearching, kFormatsDownloading});
+    return docs;
+}
+
+QByteArray CatalogueTextLines(const QByteArray& received)
+{
+    QByteArray out;
+    out.reserve(received.size() + received.size() / 32 + 2);
+    qsizetype lineStart = 0;
+    const qsizetype n = received.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = received[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        out.append(received.constData() + lineStart, i - lineStart);
+        out.append("\r\n");
+        if (c == '\r' && i + 1 < n && received[i + 1] == '\n')
+            ++i;
+        lineStart = i + 1;
+    }
+    if (lineStart < n) {
+        out.append(received.constData() + lineStart, n - lineStart);
+        out.append("\r\n");
+    }
+    return out;
+}
+
+QByteArray StoredCatalogue(const QByteArray& received, CatalogueForm form)
+{
+    return form == CatalogueForm::Base64 ? zk::base64Lines(received) : CatalogueTextLines(received);
+}
+
+bool ServerCopyIsNewer(const std::optional<QDateTime>& serverDate, const QDateTime& fileTime)
+{
+    if (!serverDate || !serverDate->isValid())
+        return false;
+    if (!fileTime.isValid())
+        return true;
+    return serverDate->toSecsSinceEpoch() > fileTime.toSecsSinceEpoch();
+}
+
+StoreOutcome StoreCatalogue(const QString& path, const QByteArray& bytes, const std::optional<QDateTime>& modified)
+{
+    StoreOutcome outcome = StoreOutcome::Written;
+    QFile old(path);
+    if (old.exists() && old.open(QIODevice::ReadOnly)) {
+        if (old.size() == bytes.size() && old.readAll() == bytes)
+            outcome = StoreOutcome::Unchanged;
+        old.close();
+    }
+    if (outcome == StoreOutcome::Written) {
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+            return StoreOutcome::Failed;
+    }
+    if (modified && modified->isValid() && !setModified(path, *modified))
+        qWarning("catalogue: cannot set the time of %s", qPrintable(path));
+    return outcome;
+}
+
+RefreshOutcome RefreshIfNewer(const CatalogueDocument& document, const QString& folder, CatalogueSource& source,
+                              const StatusText& status)
+{
+    const QString path = folder + QLatin1Char('/') + document.localName;
+    const QFileInfo local(path);
+    if (local.exists()) {
+        const QDateTime fileTime = local.lastModified();
+        say(status, document.searchingText);
+        if (!ServerCopyIsNewer(source.headDate(document.serverDocument, document.date), fileTime))
+            return RefreshOutcome::Kept;
+    }
+    say(status, document.downloadingText);
+    const std::optional<CatalogueAnswer> answer = source.get(document.serverDocument);
+    if (!answer)
+        return RefreshOutcome::Failed;
+    switch (StoreCatalogue(path, StoredCatalogue(answer->body, document.form), answer->lastModified)) {
+    case StoreOutcome::Failed:
+        return RefreshOutcome::Failed;
+    case StoreOutcome::Unchanged:
+        return RefreshOutcome::Unchanged;
+    case StoreOutcome::Written:
+        return RefreshOutcome::Written;
+    }
+    return RefreshOutcome::Failed;
+}
+
+bool RefreshCatalogues(bool labBrand, int priceVariant, const QString& folder, CatalogueSource& source,
+                       const StatusText& status)
+{
+    say(status, kMessagesStatus);
+    const QString messagesPath = folder + QLatin1Char('/') + kMessagesFile;
+    const QString messages = MessagesDocument(labBrand, priceVariant);
+    if (messages.isEmpty()) {
+        StoreCatalogue(messagesPath, {}, std::nullopt);
+    } else if (const auto answer = source.get(messages)) {
+        StoreCatalogue(messagesPath, CatalogueTextLines(answer->body), std::nullopt);
+    }
+
+    bool formatsWritten = false;
+    for (const CatalogueDocument& document : DatedCatalogues(labBrand, priceVariant)) {
+        const RefreshOutcome outcome = RefreshIfNewer(document, folder, source, status);
+        if (document.localName == kFormatsFile && outcome == RefreshOutcome::Written)
+            formatsWritten = true;
+    }
+    return formatsWritten;
+}

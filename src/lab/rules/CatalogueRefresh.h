@@ -1,0 +1,97 @@
+#pragma once
+// The catalogue files that an accepted login refreshes beside the program:
+// which server document feeds which file, the date rule that decides a
+// download, and the form in which a file is stored. A catalogue is never lost
+// to a failed download: the old file is replaced only by a complete answer.
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+inline const QString kMessagesFile = QStringLiteral("wiadomosci.xml");
+inline const QString kFormatsFile = QStringLiteral("formaty.xml");
+inline const QString kMessagesStatus = QStringLiteral("Pobieranie nowych wiadomości...");
+
+// The answer header whose date a HEAD request compares with the local file.
+enum class CatalogueDate { Date, LastModified };
+// How the received text is written.
+enum class CatalogueForm {
+    Text,    // lines ended by CR LF, the last one included
+    Base64,  // the received bytes in Base64, 76 characters and CR LF per line
+};
+
+struct CatalogueDocument {
+    QString localName;       // beside the program
+    QString serverDocument;  // in the login server's script folder
+    CatalogueDate date;
+    CatalogueForm form;
+    QString searchingText;   // shown while the HEAD request runs
+    QString downloadingText; // shown while the GET request runs
+};
+
+// The messages document of the edition; empty for the second lab, whose
+// messages file is written empty.
+QString MessagesDocument(bool labBrand, int priceVariant);
+
+// The catalogues refreshed by date after the messages, in their order.
+std::vector<CatalogueDocument> DatedCatalogues(bool labBrand, int priceVariant);
+
+// The received text as CR LF lines: CR LF, a lone LF and a lone CR each end
+// a line; a last line without an end gets one. Empty text stays empty.
+QByteArray CatalogueTextLines(const QByteArray& received);
+QByteArray StoredCatalogue(const QByteArray& received, CatalogueForm form);
+
+// Only a server date strictly later than the file's time (both taken in
+// whole seconds) means a newer copy; no date never does.
+bool ServerCopyIsNewer(const std::optional<QDateTime>& serverDate, const QDateTime& fileTime);
+
+enum class StoreOutcome {
+    Failed,     // the file could not be written; an old file is untouched
+    Unchanged,  // the file already held these bytes
+    Written,    // the file is new or its content changed
+};
+
+// Writes bytes to path through a temporary file that replaces the old one
+// only once it is complete. When given, modified becomes the file's
+// modification time (also for an unchanged file).
+StoreOutcome StoreCatalogue(const QString& path, const QByteArray& bytes,
+                            const std::optional<QDateTime>& modified);
+
+// A complete answer of the server.
+struct CatalogueAnswer {
+    QByteArray body;
+    std::optional<QDateTime> lastModified;
+};
+
+// The server side of a refresh.
+class CatalogueSource {
+public:
+    virtual ~CatalogueSource() = default;
+    // The date header of a HEAD answer; nullopt when absent or when no answer came.
+    virtual std::optional<QDateTime> headDate(const QString& document, CatalogueDate header) = 0;
+    // A GET answer; nullopt unless it is a 2xx answer whose whole body arrived.
+    virtual std::optional<CatalogueAnswer> get(const QString& document) = 0;
+};
+
+using StatusText = std::function<void(const QString&)>;
+
+enum class RefreshOutcome {
+    Kept,       // the local file exists and the server's copy is not newer
+    Failed,     // the download or the write failed; the old file stays
+    Unchanged,  // downloaded, same content as before
+    Written,    // downloaded and stored: a new file or a changed one
+};
+
+// One dated catalogue: with a local file, a HEAD first and a download only
+// when the server's copy is newer; without one, a download.
+RefreshOutcome RefreshIfNewer(const CatalogueDocument& document, const QString& folder,
+                              CatalogueSource& source, const StatusText& status);
+
+// The whole refresh after an accepted login, in order: the messages, then
+// every dated catalogue; a failed document never stops the next. Returns
+// true when formaty.xml was written (new or changed).
+bool RefreshCatalogues(bool labBrand, int priceVariant, const QString& folder, CatalogueSource& source,
+                       const StatusText& status);

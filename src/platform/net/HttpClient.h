@@ -1,0 +1,140 @@
+#pragma once
+// The program's HTTP client over libcurl.
+//
+// - GET (body as raw bytes), HEAD, and POST of a body of known length streamed
+//   from memory; GET and HEAD go out as HTTP/1.1, POST as HTTP/1.0.
+// - Redirects followed, at most 15. One cookie jar for the client's life,
+//   shared by every request of the object. Basic authentication sent with the
+//   first request once a user name is set. A proxy only when one is set: the
+//   environment's proxy variables are never used.
+// - Progress events (work begins / progresses / ends, per direction) run as
+//   callbacks on the thread that makes the request.
+// - A CancelToken passed with a request stops it at once from any thread.
+//
+// Threads: every method may be called from any thread. Each request runs on
+// an easy handle of its own for as long as it lasts (handles are pooled and
+// reused, keeping their connections), so the window thread and a worker
+// thread may each have one request in hand at the same time; the settings
+// and the cookie jar are shared. A setting changed while a request runs
+// takes effect with the next request.
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace zk {
+
+// Stops the requests it is passed with. cancel() may be called from any
+// thread: a transfer in hand ends at once, and every later request passed
+// with the token fails at once until reset(). The token must outlive the
+// requests that use it.
+class CancelToken {
+public:
+    CancelToken() = default;
+    CancelToken(const CancelToken&) = delete;
+    CancelToken& operator=(const CancelToken&) = delete;
+
+    void cancel();
+    void reset();
+    bool cancelled() const { return cancelled_.load(); }
+
+private:
+    friend class HttpClient;
+    // While attached, cancel() calls wake (from the cancelling thread).
+    std::uint64_t attach(std::function<void()> wake);
+    void detach(std::uint64_t id);
+
+    std::atomic<bool> cancelled_{false};
+    std::mutex mutex_;
+    std::vector<std::pair<std::uint64_t, std::function<void()>>> wakers_;
+    std::uint64_t nextId_ = 1;
+};
+
+// Direction of the bytes a progress event counts.
+enum class WorkMode { Read, Write };
+
+// Progress of one request, called on the requesting thread. For a request
+// body: begin with its size, progress with the bytes handed to the
+// connection so far, end. Then for an answer body: begin with its announced
+// length (0 when not announced), progress with the bytes received so far,
+// end. Every begin is followed by its end, also when the request fails.
+struct HttpProgress {
+    std::function<void(WorkMode mode, qint64 expected)> workBegin;
+    std::function<void(WorkMode mode, qint64 count)> work;
+    std::function<void(WorkMode mode)> workEnd;
+};
+
+enum class HttpOutcome {
+    Ok,         // a 2xx answer whose whole body arrived
+    Refused,    // a complete answer with a status outside 2xx
+    Failed,     // no answer, or an incomplete one
+    TimedOut,   // no connection in time, or no byte moved for too long
+    Cancelled,  // stopped through its CancelToken
+};
+
+struct HttpResult {
+    HttpOutcome outcome = HttpOutcome::Failed;
+    int status = 0;            // status code of the last answer; 0 when none came
+    QByteArray statusLine;     // "HTTP/1.1 200 OK", without the line end; empty when none
+    QByteArray body;           // answer body (GET, POST), as far as it arrived
+    std::optional<QDateTime> date;          // Date header of the last answer, UTC
+    std::optional<QDateTime> lastModified;  // Last-Modified header of the last answer, UTC
+    QString error;             // what went wrong, for a developer
+
+    bool ok() const { return outcome == HttpOutcome::Ok; }
+};
+
+// Removes control characters (below 0x20 and 0x7F), so that text from outside
+// (a window caption, a user name) cannot break a header line.
+QString cleanHeaderValue(const QString& value);
+
+class HttpClient {
+public:
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    static constexpr std::chrono::milliseconds kDefaultConnectTimeout{30'000};
+    static constexpr std::chrono::milliseconds kDefaultIdleTimeout{60'000};
+
+    // Basic credentials for every later request, sent in Windows-1250 (the
+    // lab's code page); an empty user name sends none.
+    void setCredentials(const QString& user, const QString& password);
+    QString user() const;
+    QString password() const;
+    // An empty host means no proxy at all.
+    void setProxy(const QString& host, int port);
+    QString proxyHost() const;
+    int proxyPort() const;
+    // "Zenkavo" until changed; control characters are removed.
+    void setUserAgent(const QString& userAgent);
+    QString userAgent() const;
+    // Connecting may take at most `connect`; a request during which no byte
+    // moves for `idle` fails.
+    void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds idle);
+    // Set once, before requests run.
+    void setProgress(HttpProgress progress);
+
+    HttpResult get(const QString& url, const CancelToken* cancel = nullptr);
+    HttpResult head(const QString& url, const CancelToken* cancel = nullptr);
+    // The body is sent as it is, with its length; contentType names it
+    // (control characters are removed).
+    HttpResult post(const QString& url, const QByteArray& body, const QString& contentType,
+                    const CancelToken* cancel = nullptr);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+}  // namespace zk

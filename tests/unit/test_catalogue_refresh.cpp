@@ -1,0 +1,268 @@
+// The catalogue refresh without a network: documents per edition, the date
+// rule, the stored forms, and a refresh that never loses a catalogue.
+#include "lab/rules/CatalogueRefresh.h"
+#include "platform/text/Base64.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+const QDateTime kFileTime(QDate(2024, 5, 1), QTime(12, 0, 0), Qt::UTC);
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes, const QDateTime& modified = kFileTime)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.flush();
+    ASSERT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
+}
+
+// Answers as a test sets them; records every request.
+class FakeSource : public CatalogueSource {
+public:
+    std::map<QString, QDateTime> heads;  // absent: no date
+    std::map<QString, CatalogueAnswer> gets;  // absent: the download fails
+    QStringList calls;
+
+    std::optional<QDateTime> headDate(const QString& document, CatalogueDate header) override
+    {
+        calls << QStringLiteral("HEAD %1 %2").arg(document, header == CatalogueDate::Date ? "Date" : "Last-Modified");
+        const auto it = heads.find(document);
+        return it == heads.end() ? std::nullopt : std::optional<QDateTime>(it->second);
+    }
+    std::optional<CatalogueAnswer> get(const QString& document) override
+    {
+        calls << "GET " + document;
+        const auto it = gets.find(document);
+        return it == gets.end() ? std::nullopt : std::optional<CatalogueAnswer>(it->second);
+    }
+};
+
+TEST(CatalogueRefresh, DocumentsFollowTheEdition)
+{
+    struct Row {
+        bool labBrand;
+        int priceVariant;
+        QString messages;
+        QStringList documents;  // local <- server, in order
+    };
+    const Row rows[] = {
+        {true, 0, "wiadomoscip.xml",
+         {"serwery.xml<-serwery.php", "punkty.xml<-punkty.xml", "punktyGadzety.xml<-punktyGadzety.xml",
+          "formaty.xml<-formaty2p.xml"}},
+        {true, 1, "wiadomoscif.xml",
+         {"serwery.xml<-serwery.php", "punkty.xml<-punkty.xml", "punktyGadzety.xml<-punktyGadzety.xml",
+          "formaty.xml<-formaty2f.xml"}},
+        {true, 2, "wiadomoscip.xml",
+         {"serwery.xml<-serwery.php", "punkty.xml<-punkty.xml", "punktyGadzety.xml<-punktyGadzety.xml",
+          "formaty.xml<-formaty2f.xml"}},
+        {false, 1, "", {"serwery.xml<-serwery.php", "punkty.xml<-punkty.xml", "formaty.xml<-formaty2p.xml"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(QStringLiteral("labBrand %1, variant %2").arg(r.labBrand).arg(r.priceVariant).toStdString());
+        EXPECT_EQ(MessagesDocument(r.labBrand, r.priceVariant), r.messages);
+        QStringList got;
+        for (const CatalogueDocument& d : DatedCatalogues(r.labBrand, r.priceVariant)) {
+            got << d.localName + "<-" + d.serverDocument;
+            // serwery.xml goes by the Date header, the others by Last-Modified;
+            // the point lists are stored as Base64.
+            EXPECT_EQ(d.date == CatalogueDate::Date, d.localName == "serwery.xml");
+            EXPECT_EQ(d.form == CatalogueForm::Base64, d.localName.startsWith("punkty"));
+        }
+        EXPECT_EQ(got, r.documents);
+    }
+}
+
+TEST(CatalogueRefresh, TextIsStoredAsCrLfLines)
+{
+    const std::pair<QByteArray, QByteArray> cases[] = {
+        {"", ""},
+        {"a", "a\r\n"},
+        {"a\nb", "a\r\nb\r\n"},
+        {"a\r\nb\r\n", "a\r\nb\r\n"},
+        {"a\rb", "a\r\nb\r\n"},
+        {"a\n\nb\n", "a\r\n\r\nb\r\n"},
+        {"a\r\r\nb", "a\r\n\r\nb\r\n"},
+        {"\xb3\xb9\xea\n", "\xb3\xb9\xea\r\n"},  // bytes pass untouched
+    };
+    for (const auto& [received, stored] : cases) {
+        SCOPED_TRACE(received.toStdString());
+        EXPECT_EQ(StoredCatalogue(received, CatalogueForm::Text), stored);
+    }
+}
+
+TEST(CatalogueRefresh, Base64IsStoredInLinesOf76)
+{
+    QByteArray received;
+    for (int i = 0; i < 300; ++i)
+        received.append(static_cast<char>(i & 0xFF));
+    received.append("\r\nlast line\n");
+    const QByteArray stored = StoredCatalogue(received, CatalogueForm::Base64);
+    EXPECT_EQ(stored, zk::base64Lines(received));
+    const QList<QByteArray> lines = stored.split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines.last().isEmpty());  // the last line has its CR LF too
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        EXPECT_TRUE(lines[i].endsWith('\r'));
+        EXPECT_EQ(lines[i].size(), i + 2 < lines.size() ? 77 : lines[i].size());
+    }
+    EXPECT_EQ(zk::base64Decode(stored), received);  // byte for byte
+}
+
+TEST(CatalogueRefresh, OnlyAStrictlyLaterServerDateIsNewer)
+{
+    const std::pair<std::optional<QDateTime>, bool> cases[] = {
+        {std::nullopt, false},
+        {kFileTime.addSecs(3600), true},
+        {kFileTime.addDays(-1), false},
+        {kFileTime, false},
+        {kFileTime.addSecs(1), true},
+        {kFileTime.toTimeZone(QTimeZone(7200)), false},  // the same instant in another zone
+    };
+    for (const auto& [server, newer] : cases) {
+        SCOPED_TRACE(server ? server->toString(Qt::ISODate).toStdString() : "none");
+        EXPECT_EQ(ServerCopyIsNewer(server, kFileTime), newer);
+    }
+    // A file written half a second after the server's time is not older.
+    EXPECT_FALSE(ServerCopyIsNewer(kFileTime, kFileTime.addMSecs(500)));
+}
+
+TEST(CatalogueRefresh, RefreshIfNewerKeepsOrReplacesTheFile)
+{
+    const CatalogueDocument punkty = DatedCatalogues(true, 0)[1];
+    ASSERT_EQ(punkty.localName, "punkty.xml");
+    const QByteArray oldStored = "old catalogue\r\n";
+    const QDateTime serverTime = kFileTime.addSecs(3600);
+
+    struct Row {
+        const char* name;
+        bool localFile;
+        std::optional<QDateTime> head;
+        std::optional<QByteArray> download;  // nullopt: the GET fails
+        RefreshOutcome outcome;
+        QStringList calls;
+        std::optional<QByteArray> fileAfter;  // nullopt: no file
+    };
+    const QString head = "HEAD punkty.xml Last-Modified";
+    const QString get = "GET punkty.xml";
+    const QByteArray fresh = "<punkty/>\n";
+    const Row rows[] = {
+        {"no file: downloaded", false, std::nullopt, fresh, RefreshOutcome::Written, {get}, zk::base64Lines(fresh)},
+        {"no file, failed download: none", false, std::nullopt, std::nullopt, RefreshOutcome::Failed, {get},
+         std::nullopt},
+        {"no date: kept", true, std::nullopt, fresh, RefreshOutcome::Kept, {head}, oldStored},
+        {"a day earlier: kept", true, kFileTime.addDays(-1), fresh, RefreshOutcome::Kept, {head}, oldStored},
+        {"an hour later: replaced", true, serverTime, fresh, RefreshOutcome::Written, {head, get},
+         zk::base64Lines(fresh)},
+        {"an hour later, failed download: old file stays", true, serverTime, std::nullopt, RefreshOutcome::Failed,
+         {head, get}, oldStored},
+        {"an hour later, same content", true, serverTime, QByteArray("old catalogue\r\n"),
+         RefreshOutcome::Unchanged, {head, get}, std::nullopt},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("punkty.xml");
+        QByteArray before = oldStored;
+        if (r.outcome == RefreshOutcome::Unchanged)
+            before = zk::base64Lines(*r.download);
+        if (r.localFile)
+            writeFile(path, before);
+        FakeSource source;
+        if (r.head)
+            source.heads["punkty.xml"] = *r.head;
+        if (r.download)
+            source.gets["punkty.xml"] = {*r.download, serverTime};
+        QStringList status;
+        const RefreshOutcome outcome =
+            RefreshIfNewer(punkty, dir.path(), source, [&](const QString& t) { status << t; });
+        EXPECT_EQ(outcome, r.outcome);
+        EXPECT_EQ(source.calls, r.calls);
+        QStringList expectedStatus;
+        if (r.localFile)
+            expectedStatus << "Szukanie nowej listy punktów...";
+        if (r.calls.contains(get))
+            expectedStatus << "Pobieranie nowej listy punktów...";
+        EXPECT_EQ(status, expectedStatus);
+        const QByteArray after = r.fileAfter ? *r.fileAfter : before;
+        if (r.fileAfter || r.outcome == RefreshOutcome::Unchanged)
+            EXPECT_EQ(readFile(path), after);
+        else
+            EXPECT_FALSE(QFileInfo::exists(path));
+        // A download takes the server's Last-Modified as the file's time.
+        if (r.outcome == RefreshOutcome::Written || r.outcome == RefreshOutcome::Unchanged) {
+            EXPECT_EQ(QFileInfo(path).lastModified().toSecsSinceEpoch(), serverTime.toSecsSinceEpoch());
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), QFileInfo::exists(path) ? 1 : 0);
+    }
+}
+
+TEST(CatalogueRefresh, WholeRefreshInOrderAndFormatsOnlyWhenChanged)
+{
+    QTemporaryDir dir;
+    FakeSource source;
+    const QDateTime modified = kFileTime;
+    source.gets["wiadomoscip.xml"] = {"<wiadomosci>\n</wiadomosci>", std::nullopt};
+    source.gets["serwery.php"] = {"<serwery/>", modified};
+    source.gets["punkty.xml"] = {"<punkty/>", modified};
+    // punktyGadzety.xml fails: the refresh goes on with the formats.
+    source.gets["formaty2p.xml"] = {"<formaty/>", modified};
+    QStringList status;
+    const auto say = [&](const QString& t) { status << t; };
+
+    EXPECT_TRUE(RefreshCatalogues(true, 0, dir.path(), source, say));
+    EXPECT_EQ(source.calls, QStringList({"GET wiadomoscip.xml", "GET serwery.php", "GET punkty.xml",
+                                         "GET punktyGadzety.xml", "GET formaty2p.xml"}));
+    EXPECT_EQ(status, QStringList({"Pobieranie nowych wiadomości...", "Pobieranie nowej listy serwerów...",
+                                   "Pobieranie nowej listy punktów...", "Pobieranie nowej listy punktów...",
+                                   "Pobieranie nowej listy formatów..."}));
+    EXPECT_EQ(readFile(dir.filePath("wiadomosci.xml")), "<wiadomosci>\r\n</wiadomosci>\r\n");
+    EXPECT_EQ(readFile(dir.filePath("serwery.xml")), "<serwery/>\r\n");
+    EXPECT_EQ(readFile(dir.filePath("punkty.xml")), zk::base64Lines("<punkty/>"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("punktyGadzety.xml")));
+    EXPECT_EQ(readFile(dir.filePath("formaty.xml")), "<formaty/>\r\n");
+
+    // Next login: the server's formats are newer by date but hold the same
+    // text, so nothing restarts; a failed messages download keeps the old file.
+    source.calls.clear();
+    source.gets.erase("wiadomoscip.xml");
+    source.heads["formaty2p.xml"] = modified.addSecs(3600);
+    EXPECT_FALSE(RefreshCatalogues(true, 0, dir.path(), source, say));
+    EXPECT_EQ(source.calls, QStringList({"GET wiadomoscip.xml", "HEAD serwery.php Date",
+                                         "HEAD punkty.xml Last-Modified", "GET punktyGadzety.xml",
+                                         "HEAD formaty2p.xml Last-Modified", "GET formaty2p.xml"}));
+    EXPECT_EQ(readFile(dir.filePath("wiadomosci.xml")), "<wiadomosci>\r\n</wiadomosci>\r\n");
+
+    // Changed formats restart.
+    source.gets["formaty2p.xml"] = {"<formaty>nowe</formaty>", modified.addSecs(3600)};
+    source.heads["formaty2p.xml"] = modified.addSecs(7200);
+    EXPECT_TRUE(RefreshCatalogues(true, 0, dir.path(), source, say));
+    EXPECT_EQ(readFile(dir.filePath("formaty.xml")), "<formaty>nowe</formaty>\r\n");
+}
+
+TEST(CatalogueRefresh, SecondLabWritesEmptyMessages)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("wiadomosci.xml"), "old messages\r\n");
+    FakeSource source;
+    EXPECT_FALSE(RefreshCatalogues(false, 0, dir.path(), source, {}));
+    EXPECT_EQ(source.calls, QStringList({"GET serwery.php", "GET punkty.xml", "GET formaty2p.xml"}));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("wiadomosci.xml")));
+    EXPECT_EQ(readFile(dir.filePath("wiadomosci.xml")), QByteArray());
+}
+
+}  // namespace

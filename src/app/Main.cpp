@@ -385,10 +385,6 @@ void TA::showCustomerMessages()
         ShowValidMessages(*FWarn, *Settings, zk::AppFile(kMessagesFile), QDateTime::currentDateTime());
 }
 
-void TA::DalejBtnClick()
-{
-}
-
 void TA::FormResize()
 {
     zk::guarded("TA::FormResize", [this] { Multi->setGridColumns(0); });

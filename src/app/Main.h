@@ -116,6 +116,8 @@ public:
     void Timer1Timer();
     void FormDestroy();
     void DalejBtnClick();
+    // The mail-only edition's Next: sends the order list at once.
+    void StartSending();
 
     // Whether another running client holds the program's folder.
     bool ownsProgramFolder() const { return folderLock_ && folderLock_->isLocked(); }
@@ -127,6 +129,10 @@ protected:
 
 private:
     void addFolderPhotos(bool all);
+    void nextForPrints(int serviceKind);
+    void nextForGadgets();
+    // Puts the order list back into the main window with the main window's bindings.
+    void takeOrderListBack();
     void buildLayout();
     QList<QMetaObject::Connection> orderListBindings_;
     void startFirstShow();

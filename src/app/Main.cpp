@@ -31,6 +31,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -128,7 +129,14 @@ TA::TA(QWidget* parent) : zk::Form(parent)
     connect(Lista, &zk::ThumbList::mouseUp, this, [this] { ListaMouseUp(); });
     connect(Lista, &zk::ThumbList::mouseLeave, this, &TA::ListaMouseLeave);
     connect(Lista, &zk::ThumbList::endDrag, this, &TA::ListaEndDrag);
+    connect(Kata->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { KataChange(); });
+    connect(Prev, &QCheckBox::toggled, this, [this] { PrevClick(); });
+    connect(Lista, &zk::ThumbList::imageSelect, this, &TA::ListaImageSelect);
+    connect(Lista, &zk::ThumbList::imageDoubleClick, this, [this] { ListaDblClick(); });
+    connect(StopBtn, &TWCButton::OnClick, this, &TA::StopBtnClick);
+    connect(Logo, &TWCButton::OnClick, this, &TA::LogoClick);
     BindOrderList();
+    setKeyPreview(true);
 
     FormCreate();
 }
@@ -144,12 +152,17 @@ void TA::buildLayout()
     grid->setContentsMargins(4, 4, 4, 4);
     grid->setSpacing(4);
 
-    // Left: folder tree, preview switch, folder photos, details.
+    // Left: folder tree, folder photos, details with the preview switch.
     auto* left = new QWidget(this);
-    left->setObjectName("PanelLewo");
+    left->setObjectName("LeftColumn");
     auto* leftBox = new QVBoxLayout(left);
     leftBox->setContentsMargins(0, 0, 0, 0);
-    Kata = new QTreeView(left);
+    PanelLewo = new QWidget(left);
+    PanelLewo->setObjectName("PanelLewo");
+    auto* treeBox = new QVBoxLayout(PanelLewo);
+    treeBox->setContentsMargins(0, 0, 0, 0);
+    treeBox->addWidget(label("wybór katalogu", PanelLewo));
+    Kata = new QTreeView(PanelLewo);
     Kata->setObjectName("Kata");
     KataModel = new QFileSystemModel(Kata);
     KataModel->setOption(QFileSystemModel::DontWatchForChanges);
@@ -161,13 +174,10 @@ void TA::buildLayout()
     for (int c = 1; c < KataModel->columnCount(); ++c)
         Kata->hideColumn(c);
     fillColour(Kata, 0xFFFFFF);
-    leftBox->addWidget(Kata, 3);
+    treeBox->addWidget(Kata);
+    leftBox->addWidget(PanelLewo, 3);
 
-    Prev = new QCheckBox("podgląd", left);
-    Prev->setObjectName("Prev");
-    Prev->setChecked(true);
-    leftBox->addWidget(Prev);
-
+    leftBox->addWidget(label("zawartość katalogu ", left));
     Lista = new zk::ThumbList(left);
     Lista->setObjectName("Lista");
     Lista->setThumbSize(QSize(150, 140));
@@ -179,16 +189,20 @@ void TA::buildLayout()
     details->setObjectName("SzczegolyPanel");
     fillColour(details, 0x808080);
     auto* detailsGrid = new QGridLayout(details);
-    detailsGrid->addWidget(label("Szczegóły:", details), 0, 0, 1, 2);
-    detailsGrid->addWidget(label("Szerokość:", details), 1, 0);
-    detailsGrid->addWidget(label("Wysokość:", details), 2, 0);
-    detailsGrid->addWidget(label("Rozmiar:", details), 3, 0);
+    Prev = new QCheckBox("podgląd", details);
+    Prev->setObjectName("Prev");
+    Prev->setChecked(true);
+    detailsGrid->addWidget(Prev, 0, 0, 1, 2);
+    detailsGrid->addWidget(label("Szczegóły:", details), 1, 0, 1, 2);
+    detailsGrid->addWidget(label("Szerokość:", details), 2, 0);
+    detailsGrid->addWidget(label("Wysokość:", details), 3, 0);
+    detailsGrid->addWidget(label("Rozmiar:", details), 4, 0);
     SzerLab = label("", details, "SzerLab");
     WysLab = label("", details, "WysLab");
     RozmLab = label("", details, "RozmLab");
-    detailsGrid->addWidget(SzerLab, 1, 1);
-    detailsGrid->addWidget(WysLab, 2, 1);
-    detailsGrid->addWidget(RozmLab, 3, 1);
+    detailsGrid->addWidget(SzerLab, 2, 1);
+    detailsGrid->addWidget(WysLab, 3, 1);
+    detailsGrid->addWidget(RozmLab, 4, 1);
     leftBox->addWidget(details);
     left->setFixedWidth(210);
     grid->addWidget(left, 0, 0, 2, 1);
@@ -417,6 +431,7 @@ void TA::FormDestroy()
         if (TrayIcon)
             TrayIcon->hide();
         // Threads stop before anything they use is freed.
+        stopScan();
         if (SendThread)
             SendThread->TerminateAndWait();
         if (updateThread_)

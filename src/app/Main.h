@@ -1,4 +1,5 @@
 #pragma once
+#include "order/Dodajthread.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Form.h"
 
@@ -26,7 +27,7 @@ class ThumbList;
 
 // The main window: the application's main form; closing it ends the program.
 // Its public members are the shared state of an order between windows.
-class TA : public zk::Form {
+class TA : public zk::Form, private ScanView {
     Q_OBJECT
 public:
     explicit TA(QWidget* parent = nullptr);
@@ -49,6 +50,8 @@ public:
     std::unique_ptr<zk::IniFile> Settings;
     QString CurrentFolder;
     QString ScanFolder;
+    // The folder scan started last, while it runs; freed when its thread ends.
+    TDodaj* ScanThread = nullptr;
     int ProgramVersion = 0;
     QString VersionText;
     int SessionId = 0;
@@ -64,6 +67,7 @@ public:
     bool MailOnlyEdition = false;
 
     // Controls.
+    QWidget* PanelLewo = nullptr;  // holds the folder tree; disabled while a scan runs
     QTreeView* Kata = nullptr;
     QFileSystemModel* KataModel = nullptr;
     zk::ThumbList* Lista = nullptr;
@@ -110,6 +114,16 @@ public:
     void UnbindOrderList();
     bool DragArmed = false;
 
+    // Folder browsing, previews and help.
+    void KataChange();
+    void KataClick();
+    void PrevClick();
+    void ListaImageSelect(int index);
+    void ListaDblClick();
+    void MultiDblClick();
+    void StopBtnClick();
+    void LogoClick();
+
     // Handlers.
     void FormCreate();
     void FormResize();
@@ -125,9 +139,25 @@ public:
 protected:
     void FormShow() override;
     void FormActivate() override;
+    bool FormKeyDown(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The folder scan's calls into the window (TDodaj).
+    void scanBegin(quint64 scan) override;
+    void scanListed(quint64 scan, int count) override;
+    void scanItems(quint64 scan, const QList<ScanItem>& items) override;
+    void scanEnd(quint64 scan, bool listed) override;
+    void startScan();
+    void scanThreadFinished(TDodaj* thread);
+    void stopScan();
+    QString selectedFolder() const;
+    // The number of the scan whose calls the window accepts; every start, restart
+    // and close makes a new one, so a replaced scan never touches the list.
+    quint64 scanNumber_ = 0;
+    // A folder change came while a scan ran: scan again once that scan's thread ends.
+    bool rescanPending_ = false;
+
     void addFolderPhotos(bool all);
     void nextForPrints(int serviceKind);
     void nextForGadgets();

@@ -211,6 +211,7 @@ void TA::BindOrderList()
         connect(Multi, &zk::ThumbList::imageSelect, this, &TA::MultiImageSelect),
         connect(Multi, &zk::ThumbList::keyDown, this, &TA::MultiKeyDown),
         connect(Multi, &zk::ThumbList::keyUp, this, &TA::MultiKeyUp),
+        connect(Multi, &zk::ThumbList::imageDoubleClick, this, [this] { MultiDblClick(); }),
         connect(
             Multi, &zk::ThumbList::dragOver, this,
             [this](zk::ThumbList* source, const QPoint&, bool& accept) { MultiDragOver(source, accept); },

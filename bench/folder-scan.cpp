@@ -1,0 +1,302 @@
+// bench-links: windows
+// The folder scan (TDodaj, delivering into a thumbnail list) against vipsthumbnail.
+//
+//   folder-scan --time CACHE     100 camera-like JPEGs of 6000 x 4000 (4:2:0, quality 90):
+//                                the scan's thumbnails of all of them, and one vipsthumbnail
+//                                call making 150-pixel thumbnails of the same files, each the
+//                                best of several runs. Last line: "ratio <scan / vipsthumbnail>".
+//   folder-scan --memory CACHE   2,000 small JPEGs: the peak memory of the scan per listed photo.
+//
+// The photos are made once into CACHE and reused by later runs.
+#include "order/Dodajthread.h"
+#include "order/rules/FolderScan.h"
+#include "platform/Colors.h"
+#include "platform/image/Codecs.h"
+#include "platform/ui/ThumbList.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kBigCount = 100;
+constexpr int kBigWidth = 6000;
+constexpr int kBigHeight = 4000;
+constexpr int kSmallCount = 2000;
+constexpr int kSmallWidth = 800;
+constexpr int kSmallHeight = 600;
+constexpr int kQuality = 90;
+constexpr int kRuns = 3;
+
+// Deterministic photo-like content, different for every seed: a sky-to-ground
+// gradient, soft discs of colour, fine texture and sensor-like noise.
+QImage MakePhoto(int width, int height, std::uint32_t seed)
+{
+    QImage image(width, height, QImage::Format_RGB888);
+    std::uint32_t state = 0x9E3779B9u ^ (seed * 0x85EBCA6Bu);
+    const auto random = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    struct Disc {
+        float x, y, r;
+        int c[3];
+    };
+    std::vector<Disc> discs(12);
+    for (Disc& d : discs) {
+        d.x = float(random() % unsigned(width));
+        d.y = float(random() % unsigned(height));
+        d.r = float(width) * (0.03f + float(random() % 100) / 800.0f);
+        for (int& c : d.c)
+            c = int(random() % 200) - 100;
+    }
+    const int horizon = height / 3 + int(random() % unsigned(height / 3));
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = image.scanLine(y);
+        const bool sky = y < horizon;
+        for (int x = 0; x < width; ++x) {
+            int rgb[3];
+            if (sky) {
+                rgb[0] = 90 + 60 * y / horizon;
+                rgb[1] = 140 + 50 * y / horizon;
+                rgb[2] = 220 - 20 * y / horizon;
+            } else {
+                rgb[0] = 70 + 40 * x / width;
+                rgb[1] = 110 - 30 * (y - horizon) / (height - horizon);
+                rgb[2] = 50;
+            }
+            // Texture: a pattern of a few pixels' period, as foliage or fabric give.
+            const int texture = sky ? 0 : int(12 * std::sin(float(x) * 0.7f) * std::cos(float(y) * 0.45f));
+            for (const Disc& d : discs) {
+                const float dx = float(x) - d.x, dy = float(y) - d.y;
+                if (std::fabs(dx) < d.r && std::fabs(dy) < d.r && dx * dx + dy * dy < d.r * d.r)
+                    for (int k = 0; k < 3; ++k)
+                        rgb[k] += d.c[k];
+            }
+            const std::uint32_t n = random();
+            for (int k = 0; k < 3; ++k) {
+                const int noise = int((n >> (8 * k)) & 31) - 16;
+                row[3 * x + k] = std::uint8_t(std::clamp(rgb[k] + texture + noise, 0, 255));
+            }
+        }
+    }
+    return image;
+}
+
+// Makes count photos in folder unless they are all there already.
+bool EnsurePhotos(const QString& folder, int count, int width, int height)
+{
+    QDir().mkpath(folder);
+    std::atomic<int> next{0};
+    std::atomic<bool> failed{false};
+    auto work = [&] {
+        for (int i = next++; i < count && !failed; i = next++) {
+            const QString path = folder + QString("/IMG_%1.JPG").arg(i, 4, 10, QChar('0'));
+            if (QFileInfo(path).size() > 0)
+                continue;
+            if (!zk::saveJpeg(MakePhoto(width, height, std::uint32_t(i + 1)), kQuality, path))
+                failed = true;
+        }
+    };
+    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t)
+        pool.emplace_back(work);
+    for (auto& t : pool)
+        t.join();
+    return !failed;
+}
+
+QStringList PhotosOf(const QString& folder)
+{
+    QStringList paths;
+    for (const QString& name : QDir(folder).entryList({"*.JPG"}, QDir::Files, QDir::Name))
+        paths << folder + "/" + name;
+    return paths;
+}
+
+// The window side of the scan as the main window does it: items with their name captions.
+class ListView : public QObject, public ScanView {
+public:
+    explicit ListView(zk::ThumbList* list) : list_(list) {}
+    bool ended = false;
+    int items = 0;
+
+    void scanBegin(quint64) override { list_->clear(); }
+    void scanListed(quint64, int) override {}
+    void scanItems(quint64, const QList<ScanItem>& batch) override
+    {
+        list_->lockUpdate();
+        for (const ScanItem& item : batch) {
+            const int j = list_->appendItem(item.picture, item.path);
+            list_->setCaptionBackground(j, zk::Caption::Bottom, zk::fromBgr(0xE1E3E4));
+            list_->setCaption(j, zk::Caption::Bottom, QFileInfo(item.path).fileName());
+            list_->setCaptionColor(j, zk::Caption::Bottom, zk::fromBgr(0x800000));
+        }
+        list_->unlockUpdate();
+        items += int(batch.size());
+    }
+    void scanEnd(quint64, bool) override { ended = true; }
+
+private:
+    zk::ThumbList* list_;
+};
+
+// One scan of folder into list, until its last call; the milliseconds it took.
+double Scan(const QString& folder, zk::ThumbList& list, int& items)
+{
+    ListView view(&list);
+    ScanRequest request;
+    request.folder = folder;
+    request.placeholder = QImage(150, 140, QImage::Format_RGB888);
+    request.pdf = request.placeholder;
+    QElapsedTimer timer;
+    timer.start();
+    TDodaj scan(request, 1, &view, &view, nullptr);
+    scan.start(QThread::HighPriority);
+    while (!view.ended)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    scan.wait();
+    items = view.items;
+    return ms;
+}
+
+double VipsThumbnail(const QStringList& photos, int& made)
+{
+    QTemporaryDir out;
+    QStringList args{"-s", "150x140", "-o", out.path() + "/%s.jpg"};
+    args += photos;
+    QElapsedTimer timer;
+    timer.start();
+    QProcess vips;
+    vips.start("vipsthumbnail", args);
+    if (!vips.waitForFinished(-1) || vips.exitCode() != 0) {
+        std::fprintf(stderr, "vipsthumbnail failed: %s\n", vips.readAllStandardError().constData());
+        return -1;
+    }
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    made = int(QDir(out.path()).entryList(QDir::Files).size());
+    return ms;
+}
+
+long StatusKb(const char* field)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+int TimeRun(const QString& cache)
+{
+    const QString folder = cache + "/folder-scan-6000x4000";
+    std::printf("photos: %d JPEGs of %d x %d, quality %d, in %s\n", kBigCount, kBigWidth, kBigHeight, kQuality,
+                qPrintable(folder));
+    std::fflush(stdout);
+    if (!EnsurePhotos(folder, kBigCount, kBigWidth, kBigHeight)) {
+        std::fprintf(stderr, "cannot write the photos\n");
+        return 1;
+    }
+    const QStringList photos = PhotosOf(folder);
+    qint64 bytes = 0;
+    for (const QString& p : photos) {
+        QFile f(p);
+        if (f.open(QIODevice::ReadOnly))
+            bytes += f.readAll().size();  // also brings them into the page cache for both
+    }
+    std::printf("files: %lld, %.1f MB each on average\n", qlonglong(photos.size()),
+                double(bytes) / photos.size() / 1048576.0);
+
+    zk::ThumbList list;
+    double scanMs = 1e300, vipsMs = 1e300;
+    int items = 0, made = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        scanMs = std::min(scanMs, Scan(folder, list, items));
+        const double v = VipsThumbnail(photos, made);
+        if (v < 0)
+            return 1;
+        vipsMs = std::min(vipsMs, v);
+    }
+    if (items != kBigCount || made != kBigCount) {
+        std::fprintf(stderr, "expected %d thumbnails, the scan made %d, vipsthumbnail %d\n", kBigCount, items, made);
+        return 1;
+    }
+    std::printf("threads: %d\n", QThread::idealThreadCount());
+    std::printf("scan (TDodaj into the list): %.1f ms (%.2f ms a photo)\n", scanMs, scanMs / kBigCount);
+    std::printf("vipsthumbnail -s 150x140: %.1f ms (%.2f ms a photo)\n", vipsMs, vipsMs / kBigCount);
+    std::printf("ratio %.3f\n", scanMs / vipsMs);
+    return 0;
+}
+
+int MemoryRun(const QString& cache)
+{
+    const QString folder = cache + QString("/folder-scan-%1x%2").arg(kSmallWidth).arg(kSmallHeight);
+    if (!EnsurePhotos(folder, kSmallCount, kSmallWidth, kSmallHeight)) {
+        std::fprintf(stderr, "cannot write the photos\n");
+        return 1;
+    }
+    // Started again, so that making the photos leaves no peak behind.
+    if (!qEnvironmentVariableIsSet("FOLDER_SCAN_MEASURING")) {
+        QProcess again;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("FOLDER_SCAN_MEASURING", "1");
+        again.setProcessEnvironment(env);
+        again.setProcessChannelMode(QProcess::ForwardedChannels);
+        again.start(QCoreApplication::applicationFilePath(), {"--memory", cache});
+        again.waitForFinished(-1);
+        return again.exitCode();
+    }
+    zk::ThumbList list;
+    const long before = StatusKb("VmRSS:");
+    QFile clear("/proc/self/clear_refs");
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");  // the peak starts again from here
+    clear.close();
+    int items = 0;
+    const double ms = Scan(folder, list, items);
+    const long peak = StatusKb("VmHWM:");
+    if (items != kSmallCount) {
+        std::fprintf(stderr, "expected %d thumbnails, the scan made %d\n", kSmallCount, items);
+        return 1;
+    }
+    std::printf("memory: %d JPEGs of %d x %d listed in %.0f ms; peak %.1f MB above the start, %.1f KB a photo\n",
+                kSmallCount, kSmallWidth, kSmallHeight, ms, double(peak - before) / 1024.0,
+                double(peak - before) / kSmallCount);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 3 || (args[1] != "--time" && args[1] != "--memory")) {
+        std::fprintf(stderr, "usage: folder-scan --time|--memory CACHE_DIR\n");
+        return 2;
+    }
+    return args[1] == "--time" ? TimeRun(args[2]) : MemoryRun(args[2]);
+}

@@ -422,6 +422,14 @@ void TA::Timer1Timer()
     RepeatFromArchive = false;
 }
 
+void TA::TrayIconMessage(QSystemTrayIcon::ActivationReason reason)
+{
+    zk::guarded("TA::TrayIconMessage", [&] {
+        if (FLeci)
+            FLeci->TrayIconMessage(reason);
+    });
+}
+
 void TA::FormDestroy()
 {
     if (destroyed_)
@@ -432,8 +440,12 @@ void TA::FormDestroy()
             TrayIcon->hide();
         // Threads stop before anything they use is freed.
         stopScan();
-        if (SendThread)
+        if (SendThread) {
+            // A send in hand is cut first, so the thread ends at once.
+            if (SendThread->running() && FLeci)
+                FLeci->CancelSend();
             SendThread->TerminateAndWait();
+        }
         if (updateThread_)
             updateThread_->wait();
         Settings.reset();

@@ -7,6 +7,7 @@
 #include <QLockFile>
 #include <QPointer>
 #include <QString>
+#include <QSystemTrayIcon>
 
 #include <atomic>
 #include <memory>
@@ -15,7 +16,6 @@ class QCheckBox;
 class QFileSystemModel;
 class QLabel;
 class QProgressBar;
-class QSystemTrayIcon;
 class QTimer;
 class QTreeView;
 class TWCButton;
@@ -129,6 +129,8 @@ public:
     void FormResize();
     void Timer1Timer();
     void FormDestroy();
+    // The notification-area icon's clicks: bring the send back while it runs.
+    void TrayIconMessage(QSystemTrayIcon::ActivationReason reason);
     void DalejBtnClick();
     // The mail-only edition's Next: sends the order list at once.
     void StartSending();

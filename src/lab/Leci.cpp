@@ -479,7 +479,7 @@ void TFLeci::Do2Click()
             return;
         if (!A->TrayIcon)
             A->TrayIcon = new QSystemTrayIcon(programIcon(), A);
-        connect(A->TrayIcon, &QSystemTrayIcon::activated, this, &TFLeci::TrayIconMessage, Qt::UniqueConnection);
+        connect(A->TrayIcon, &QSystemTrayIcon::activated, A, &TA::TrayIconMessage, Qt::UniqueConnection);
         A->TrayIcon->setToolTip(kTrayTip);
         A->TrayIcon->show();
     });

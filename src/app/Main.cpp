@@ -422,6 +422,12 @@ void TA::Timer1Timer()
     RepeatFromArchive = false;
 }
 
+void TA::FormClose(zk::CloseAction& action)
+{
+    action = zk::CloseAction::Hide;
+    zk::Form::requestQuit();
+}
+
 void TA::TrayIconMessage(QSystemTrayIcon::ActivationReason reason)
 {
     zk::guarded("TA::TrayIconMessage", [&] {

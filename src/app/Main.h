@@ -141,6 +141,8 @@ public:
 protected:
     void FormShow() override;
     void FormActivate() override;
+    // Closing the main window ends the program at once.
+    void FormClose(zk::CloseAction& action) override;
     bool FormKeyDown(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

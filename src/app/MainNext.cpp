@@ -145,7 +145,8 @@ void TA::nextForPrints(int serviceKind)
     UnbindOrderList();
     ScopeGuard restore([this] {
         takeOrderListBack();
-        show();
+        if (!zk::Form::quitRequested())
+            show();
     });
     w->adoptOrderList(Multi);
 
@@ -166,6 +167,8 @@ void TA::nextForPrints(int serviceKind)
     hide();
     w->ShowModal();
     RepeatFromArchive = false;
+    if (zk::Form::quitRequested())
+        return;  // the program is ending: the guard puts the list back, nothing is shown
     show();
 
     setAllCaptions(Multi, zk::Caption::Info, QString());

@@ -8,6 +8,11 @@
 #include "app/Prev.h"
 #include "app/Wcbutton.h"
 #include "compose/Edycja.h"
+#include "disc/Cdunit.h"
+#include "lab/Data.h"
+#include "lab/Leci.h"
+#include "lab/Logowanie.h"
+#include "order/Odbior.h"
 #include "order/rules/AutoLevels.h"
 #include "order/rules/Captions.h"
 #include "order/rules/Copies.h"
@@ -81,6 +86,35 @@ public:
 private:
     zk::ThumbList* list_;
 };
+
+// Deletes the files of the work folder Temp/ that match a pattern, in any letter case.
+void removeTempFiles(const QString& pattern)
+{
+    QDir temp(zk::AppFile(QStringLiteral("Temp")));
+    if (!temp.exists())
+        return;
+    // Name filters match case-insensitively unless told otherwise.
+    const QStringList names = temp.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names)
+        if (!temp.remove(name))
+            qWarning("FWybrane: cannot delete Temp/%s", qPrintable(name));
+}
+
+// The message that stops an order of `photos` photos for a catalogue format;
+// empty when the format sets no limits or the count keeps them. Both limits
+// must be set (0 or more) for either to count.
+QString photoCountMessage(const CatalogueFormat* format, int photos)
+{
+    if (!format || format->minCount < 0 || format->maxCount < 0)
+        return {};
+    if (photos < format->minCount)
+        return QString::fromUtf8("Minimalna liczba zdjęć dla wybranego albumu to ") + QString::number(format->minCount)
+               + '.';
+    if (photos > format->maxCount)
+        return QString::fromUtf8("Maksymalna liczba zdjęć dla wybranego albumu to ") + QString::number(format->maxCount)
+               + '.';
+    return {};
+}
 
 // Lets pending window messages run inside a long loop; customer input waits.
 void letMessagesRun()
@@ -467,6 +501,7 @@ void TFWybrane::buildLayout()
     connect(UsunBtn, &TWCButton::OnClick, this, &TFWybrane::UsunBtnClick);
     connect(EdycjaBtn, &TWCButton::OnClick, this, &TFWybrane::EdycjaBtnClick);
     connect(WrocBtn, &TWCButton::OnClick, this, &TFWybrane::WrocBtnClick);
+    connect(DalejBtn, &TWCButton::OnClick, this, &TFWybrane::DalejBtnClick);
 }
 
 void TFWybrane::FormCreate()
@@ -849,12 +884,18 @@ QList<SummaryRow> TFWybrane::SummaryRows() const
         int surface;
     } surfaces[] = {{'B', SurfaceGloss}, {'M', SurfaceMatt}, {'E', SurfaceMetallic}, {'J', SurfaceSilk}};
     QList<SummaryRow> rows;
+    // The rows come from the entries themselves, so a format name with "=" or
+    // "]" in it stays whole.
     for (const OrderSummaryEntry& e : summary_.entries) {
         SummaryRow row;
-        row.format = e.format;
-        for (const auto& s : surfaces)
-            if (e.letter == QLatin1Char(s.letter))
-                row.surface = SurfaceDescriptionWord(s.surface);
+        if (ServiceKind != 0) {
+            row.format = e.key;
+        } else {
+            row.format = e.format;
+            for (const auto& s : surfaces)
+                if (e.letter == QLatin1Char(s.letter))
+                    row.surface = SurfaceDescriptionWord(s.surface);
+        }
         row.copies = int(std::clamp<qint64>(e.copies, INT_MIN, INT_MAX));
         rows.append(row);
     }
@@ -1251,4 +1292,164 @@ void TFWybrane::WrocBtnClick()
         close();
     });
     deselectAllPhotos();
+}
+
+// --- closing -------------------------------------------------------------------------------
+
+void TFWybrane::FormClose(zk::CloseAction& action)
+{
+    // A program that is ending asks nothing.
+    if (GoingBack || OrderSent || zk::Form::quitRequested())
+        return;
+    if (!FZamknac) {
+        qWarning("FWybrane: no quit question");
+        return;
+    }
+    FZamknac->ShowModal();
+    if (zk::Form::quitRequested())
+        return;
+    if (FZamknac->QuitConfirmed == 1) {
+        // Closing the main window ends the program.
+        if (A)
+            A->close();
+        return;
+    }
+    action = zk::CloseAction::None;
+}
+
+// --- the next step ---------------------------------------------------------------------------
+
+bool TFWybrane::photoCountRefused()
+{
+    QString message;
+    // A failure of this check lets the step go on.
+    zk::guarded("FWybrane.photoCountRefused", [&] {
+        const int f = Formaty->selectedIndex();
+        if (f < 0 || !QFileInfo(zk::AppFile(kCatalogue)).isFile())
+            return;
+        // The highlighted format counts, whatever formats the photos have.
+        const CatalogueFormat* format =
+            FindCatalogueFormat(XML, CataloguePaper(PaperCode), Formaty->caption(f, zk::Caption::Bottom));
+        message = photoCountMessage(format, photoCount());
+    });
+    if (message.isEmpty())
+        return false;
+    zk::ShowMessage(message);
+    return true;
+}
+
+void TFWybrane::DalejBtnClick()
+{
+    // An order never leaves without photos, whatever the customer answered
+    // before (a "Nie" to the way back after the last photo was removed).
+    if (photoCount() == 0) {
+        zk::ShowMessage(QString::fromUtf8("Brak zdjęć do wysłania."));
+        return;
+    }
+    if (photoCountRefused())
+        return;
+    zk::guarded("FWybrane.DalejBtnClick", [this] {
+        TFOdbior* pickUp = FOdbior;
+        if (!pickUp) {
+            qWarning("FWybrane: no pick-up window");
+            return;
+        }
+        pickUp->setOrderContext(PaperCode, summary_.text, ServiceKind);
+        pickUp->ShowModal();
+        if (zk::Form::quitRequested())
+            return;
+        switch (pickUp->OrderRoute) {
+        case 1:
+            burnToDisc();
+            break;
+        case 2:
+            sendOrder();
+            break;
+        default:
+            // Back: the format window stays.
+            break;
+        }
+    });
+}
+
+void TFWybrane::burnToDisc()
+{
+    // The disc window writes the order; the format window stays in every case.
+    if (FCD)
+        FCD->ShowModal();
+    else
+        qWarning("FWybrane: no disc window");
+}
+
+QString TFWybrane::frameText() const
+{
+    const bool four = FOdbior->Ramka4Box->Down();
+    const bool ten = FOdbior->Ramka10Box->Down();
+    if (!four && !ten)
+        return QStringLiteral("Brak ramki");
+    // With both down, 10 mm wins.
+    const QString size = ten ? QStringLiteral("Ramka 10mm - ") : QStringLiteral("Ramka 4mm - ");
+    return size + FOdbior->RamkaKolor->Items().value(FOdbior->RamkaKolor->ItemIndex());
+}
+
+void TFWybrane::sendOrder()
+{
+    TFDoWyslania* review = FDoWyslania;
+    if (!review || !FLogin || !FZalogowac || !FZachowac || !FLeci || !DM) {
+        qWarning("FWybrane: the send's windows are missing");
+        return;
+    }
+    review->Dynamik->setText(WymusBox->isChecked() ? QStringLiteral("Format wymuszony")
+                                                   : QStringLiteral("Format dynamiczny"));
+    review->Ramka->setText(frameText());
+    review->setRows(SummaryRows());
+    if (review->ShowModal() != zk::mrOk)
+        return;
+
+    if (!FLogin->LoggedIn) {
+        FLogin->ShowModal();
+        if (zk::Form::quitRequested())
+            return;
+        if (!FLogin->LoggedIn) {
+            FZalogowac->ShowModal();
+            return;
+        }
+    }
+
+    FZachowac->ShowModal();
+    if (zk::Form::quitRequested())
+        return;
+    FLeci->PrepareFreshSend(FZachowac->KeepInArchive != 0);
+    FLeci->ShowModal();
+    // Every order needs a new login.
+    FLogin->LoggedIn = false;
+    if (zk::Form::quitRequested())
+        return;
+
+    if (DM->SendFinished) {
+        finishSentOrder();
+    } else {
+        // The order stays, so that the customer can send it again; its
+        // description files go.
+        removeTempFiles(QStringLiteral("*.ftn"));
+    }
+}
+
+void TFWybrane::finishSentOrder()
+{
+    removeTempFiles(QStringLiteral("*.jpg"));
+    OrderSent = true;
+    if (Multi) {
+        PaintLock lock(Multi);
+        // Removing the items frees their TOpis with them.
+        Multi->clear();
+    }
+    ZrobNalepkeClick();
+    IleLab->setText(QStringLiteral("0"));
+    if (A) {
+        A->Show();
+        A->FileLab->clear();
+    }
+    // No question: the order was sent.
+    close();
 }

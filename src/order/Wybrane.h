@@ -95,7 +95,9 @@ public:
     // The order summary as last rebuilt by ZrobNalepkeClick: its entries and
     // its exact text (CR LF after the header).
     const OrderSummaryData& orderSummary() const { return summary_; }
-    // The summary's entries as rows of the send review, in the summary's order.
+    // The summary's entries as rows of the send review, in the summary's order:
+    // a print order's rows give the format and the surface apart, any other
+    // order's rows the whole entry.
     QList<SummaryRow> SummaryRows() const;
 
     // A print order starts: what an album order left behind is cleared, so a
@@ -119,6 +121,9 @@ public slots:
     void ZrobNalepkeClick();
     // The way back to the main window.
     void WrocBtnClick();
+    // The next step: the photo-count limits, the pick-up window, then the
+    // disc window or the send and its clean-up.
+    void DalejBtnClick();
 
     // Copies, selection and removal.
     void KopieChange();
@@ -149,6 +154,9 @@ public:
 protected:
     void FormShow() override;
     void FormActivate() override;
+    // Asks whether to end the program, unless the order was sent or the
+    // customer went back.
+    void FormClose(zk::CloseAction& action) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -160,6 +168,13 @@ private:
     QImage miniPicture(const QString& mini);
     void showSelectNotice();
     TFPowrot* goBackQuestion();
+    // The photo-count limits of the highlighted format: true (after its
+    // message) when the order has too few or too many photos.
+    bool photoCountRefused();
+    void burnToDisc();
+    void sendOrder();
+    QString frameText() const;
+    void finishSentOrder();
     void copiesToPhotos(int copies);
     void setCopiesText(int copies);
     // Reads the photo's full size from its file header unless it is known, and

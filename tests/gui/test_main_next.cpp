@@ -179,4 +179,14 @@ TEST_F(Next, AFailureInTheFormatWindowStillGivesTheListBack)
     A->hide();
 }
 
+TEST_F(Next, ClosingTheProgramFromTheFormatWindowShowsNothingAgain)
+{
+    // "tak" to the format window's quit question closes the main window.
+    inFormatWindow = [] { A->close(); };
+    A->DalejBtnClick();
+    EXPECT_TRUE(zk::Form::quitRequested());
+    EXPECT_FALSE(A->isVisible());
+    EXPECT_EQ(A->Multi->parentWidget(), A->PanelPrawo);
+}
+
 }  // namespace

@@ -29,6 +29,12 @@ bool Form::quitRequested()
     return quitSeen;
 }
 
+void Form::requestQuit()
+{
+    quitSeen = true;
+    QCoreApplication::exit(0);
+}
+
 Form::Form(QWidget* parent) : QWidget(parent, Qt::Window) {}
 
 Form::~Form()

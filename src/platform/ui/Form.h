@@ -60,6 +60,8 @@ public:
     // True once a quit of the program has ended a modal loop: callers that
     // show windows one after another stop there.
     static bool quitRequested();
+    // Ends the program: every modal loop ends with mrCancel and the main loop returns.
+    static void requestQuit();
 
 signals:
     void shownModal();

@@ -90,8 +90,10 @@ struct Transfer {
     CURL* easy = nullptr;
     const HttpProgress* progress = nullptr;
     const CancelToken* token = nullptr;
-    QByteArray upload;
+    HttpClient::BodyReader reader;
+    qint64 uploadSize = 0;
     qint64 uploadOffset = 0;
+    bool readerFailed = false;
     bool writeBegun = false;
     bool writeEnded = false;
     bool readBegun = false;
@@ -169,14 +171,21 @@ size_t onRead(char* buffer, size_t size, size_t count, void* user)
     if (t->cancelled())
         return CURL_READFUNC_ABORT;
     t->touch();
-    const qint64 total = t->upload.size();
+    const qint64 total = t->uploadSize;
     if (!t->writeBegun) {
         t->writeBegun = true;
         t->begin(WorkMode::Write, total);
     }
-    const qint64 n = std::min<qint64>(static_cast<qint64>(size * count), total - t->uploadOffset);
-    if (n > 0) {
-        std::memcpy(buffer, t->upload.constData() + t->uploadOffset, static_cast<size_t>(n));
+    const qint64 want = std::min<qint64>(static_cast<qint64>(size * count), total - t->uploadOffset);
+    qint64 n = 0;
+    if (want > 0) {
+        n = t->reader ? t->reader(t->uploadOffset, buffer, want) : -1;
+        if (n <= 0 || n > want) {
+            // The body ends before its announced length (or the reader gave up):
+            // never let the server take a short body for a whole one.
+            t->readerFailed = true;
+            return CURL_READFUNC_ABORT;
+        }
         t->uploadOffset += n;
         t->advance(WorkMode::Write, t->uploadOffset);
     }
@@ -184,13 +193,13 @@ size_t onRead(char* buffer, size_t size, size_t count, void* user)
         t->writeEnded = true;
         t->end(WorkMode::Write);
     }
-    return static_cast<size_t>(std::max<qint64>(n, 0));
+    return static_cast<size_t>(n);
 }
 
 int onSeek(void* user, curl_off_t offset, int origin)
 {
     auto* t = static_cast<Transfer*>(user);
-    if (origin != SEEK_SET || offset < 0 || offset > t->upload.size())
+    if (origin != SEEK_SET || offset < 0 || offset > t->uploadSize)
         return CURL_SEEKFUNC_CANTSEEK;
     t->uploadOffset = static_cast<qint64>(offset);
     return CURL_SEEKFUNC_OK;
@@ -286,8 +295,8 @@ struct HttpClient::Impl {
         idle.push_back(std::move(s));
     }
 
-    HttpResult perform(Method method, const QString& url, const QByteArray* body, const QString& contentType,
-                       const CancelToken* token);
+    HttpResult perform(Method method, const QString& url, qint64 bodySize, HttpClient::BodyReader reader,
+                       const QString& contentType, const CancelToken* token);
 };
 
 namespace {
@@ -390,22 +399,41 @@ void HttpClient::setProgress(HttpProgress progress)
 
 HttpResult HttpClient::get(const QString& url, const CancelToken* cancel)
 {
-    return d_->perform(Method::Get, url, nullptr, {}, cancel);
+    return d_->perform(Method::Get, url, 0, {}, {}, cancel);
 }
 
 HttpResult HttpClient::head(const QString& url, const CancelToken* cancel)
 {
-    return d_->perform(Method::Head, url, nullptr, {}, cancel);
+    return d_->perform(Method::Head, url, 0, {}, {}, cancel);
 }
 
 HttpResult HttpClient::post(const QString& url, const QByteArray& body, const QString& contentType,
                             const CancelToken* cancel)
 {
-    return d_->perform(Method::Post, url, &body, contentType, cancel);
+    // The reader holds a shared reference to the array: no copy of the bytes.
+    BodyReader reader = [body](qint64 offset, char* buffer, qint64 n) -> qint64 {
+        const qint64 count = std::clamp<qint64>(body.size() - offset, 0, n);
+        if (count > 0)
+            std::memcpy(buffer, body.constData() + offset, static_cast<size_t>(count));
+        return count;
+    };
+    return d_->perform(Method::Post, url, body.size(), std::move(reader), contentType, cancel);
 }
 
-HttpResult HttpClient::Impl::perform(Method method, const QString& url, const QByteArray* body,
-                                     const QString& contentType, const CancelToken* token)
+HttpResult HttpClient::post(const QString& url, qint64 size, BodyReader reader, const QString& contentType,
+                            const CancelToken* cancel)
+{
+    if (size < 0 || !reader) {
+        HttpResult r;
+        r.error = QStringLiteral("no body to send");
+        return r;
+    }
+    return d_->perform(Method::Post, url, size, std::move(reader), contentType, cancel);
+}
+
+HttpResult HttpClient::Impl::perform(Method method, const QString& url, qint64 bodySize,
+                                     HttpClient::BodyReader reader, const QString& contentType,
+                                     const CancelToken* token)
 {
     Settings s;
     HttpProgress events;
@@ -477,10 +505,11 @@ HttpResult HttpClient::Impl::perform(Method method, const QString& url, const QB
         curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
         break;
     case Method::Post:
-        t.upload = body ? *body : QByteArray();
+        t.reader = std::move(reader);
+        t.uploadSize = bodySize;
         curl_easy_setopt(easy, CURLOPT_NOBODY, 0L);
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.upload.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.uploadSize));
         curl_easy_setopt(easy, CURLOPT_READDATA, &t);
         curl_easy_setopt(easy, CURLOPT_SEEKDATA, &t);
         break;
@@ -560,6 +589,9 @@ HttpResult HttpClient::Impl::perform(Method method, const QString& url, const QB
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
         r.outcome = HttpOutcome::TimedOut;
         r.error = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));
+    } else if (t.readerFailed) {
+        r.outcome = HttpOutcome::Failed;
+        r.error = QStringLiteral("the body ended before its announced length");
     } else if (code != CURLE_OK) {
         r.outcome = HttpOutcome::Failed;
         r.error = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));

@@ -2,7 +2,8 @@
 // The program's HTTP client over libcurl.
 //
 // - GET (body as raw bytes), HEAD, and POST of a body of known length streamed
-//   from memory; GET and HEAD go out as HTTP/1.1, POST as HTTP/1.0.
+//   from memory or from a reader (never copied whole); GET and HEAD go out as
+//   HTTP/1.1, POST as HTTP/1.0.
 // - Redirects followed, at most 15. One cookie jar for the client's life,
 //   shared by every request of the object. Basic authentication sent with the
 //   first request once a user name is set. A proxy only when one is set: the
@@ -46,6 +47,11 @@ public:
     void cancel();
     void reset();
     bool cancelled() const { return cancelled_.load(); }
+
+    // For waits outside requests: `wake` runs on the cancelling thread at every
+    // cancel() until unsubscribe(id). It must not call back into the token.
+    std::uint64_t subscribe(std::function<void()> wake) { return attach(std::move(wake)); }
+    void unsubscribe(std::uint64_t id) { detach(id); }
 
 private:
     friend class HttpClient;
@@ -130,6 +136,17 @@ public:
     // The body is sent as it is, with its length; contentType names it
     // (control characters are removed).
     HttpResult post(const QString& url, const QByteArray& body, const QString& contentType,
+                    const CancelToken* cancel = nullptr);
+
+    // Copies up to n bytes of the body from `offset` into `buffer` and returns
+    // the count; fewer than asked only at the end. A negative count aborts the
+    // request. Called on the requesting thread, from offset 0 again when the
+    // body must be sent again (a redirect or a rewind).
+    using BodyReader = std::function<qint64(qint64 offset, char* buffer, qint64 n)>;
+    // A POST of `size` bytes read from `reader` as the connection takes them,
+    // so a large body is never copied whole. A reader that gives fewer bytes
+    // than `size` fails the request.
+    HttpResult post(const QString& url, qint64 size, BodyReader reader, const QString& contentType,
                     const CancelToken* cancel = nullptr);
 
 private:

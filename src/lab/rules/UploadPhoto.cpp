@@ -2,6 +2,7 @@
 
 #include "lab/rules/Upload.h"
 #include "order/rules/AutoLevels.h"
+#include "platform/Files.h"
 #include "platform/image/Codecs.h"
 #include "platform/image/Resample.h"
 
@@ -15,17 +16,6 @@ namespace {
 int proportional(int side, int to, int from)
 {
     return qMax(1, int(std::lround(double(side) * double(to) / double(from))));
-}
-
-std::optional<QByteArray> readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
 }
 
 }  // namespace
@@ -43,7 +33,7 @@ UploadPhoto PrepareUploadPhoto(const UploadPhotoJob& job)
 {
     UploadPhoto out;
     const QString name = QFileInfo(job.path).fileName();
-    std::optional<QByteArray> bytes = readFile(job.path);
+    std::optional<QByteArray> bytes = zk::readWholeFile(job.path);
     if (!bytes) {
         out.error = QStringLiteral("cannot read ") + name;
         return out;

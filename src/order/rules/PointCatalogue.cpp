@@ -5,21 +5,12 @@
 #include "platform/text/Win1250.h"
 #include "platform/text/Xml.h"
 
+#include "platform/Files.h"
+
 #include <QFile>
 #include <QStringList>
 
 namespace {
-
-std::optional<QByteArray> readFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
-}
 
 // Lines ended by CR LF, LF or CR; a line end at the very end adds no line.
 QStringList splitLines(const QString& text)
@@ -77,7 +68,7 @@ CatalogueRead ReadPointCatalogue(const QString& path)
 {
     if (!QFile::exists(path))
         return {};
-    const std::optional<QByteArray> bytes = readFile(path);
+    const std::optional<QByteArray> bytes = zk::readWholeFile(path);
     if (!bytes)
         return {CatalogueStatus::Damaged, {}};
     return ParsePointCatalogue(*bytes);
@@ -104,7 +95,7 @@ BrandedPoints ParseBrandedPoints(const QByteArray& bytes)
 
 std::optional<BrandedPoints> ReadBrandedPoints(const QString& path)
 {
-    const std::optional<QByteArray> bytes = readFile(path);
+    const std::optional<QByteArray> bytes = zk::readWholeFile(path);
     if (!bytes)
         return std::nullopt;
     return ParseBrandedPoints(*bytes);

@@ -35,7 +35,4 @@ inline QSize fitSize(QSize full, QSize box)
 // JPEG decoded at the DCT scale jpegScaleToFit picks for fitBox (full size when fitBox is invalid).
 std::optional<DecodedImage> decodeJpegToFit(const QByteArray& bytes, QSize fitBox);
 
-// The whole file; nullopt when it cannot be opened or read.
-std::optional<QByteArray> readWholeFile(const QString& path);
-
 } // namespace zk::detail

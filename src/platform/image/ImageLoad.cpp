@@ -1,5 +1,6 @@
 // Loading pictures of any format, chosen by content; header-only size reads; fitting.
 #include "platform/image/Codecs.h"
+#include "platform/Files.h"
 #include "platform/image/CodecsInternal.h"
 
 #include <QFile>
@@ -139,7 +140,7 @@ std::optional<DecodedImage> loadImage(const QString& path, QSize fitBox)
     }
     if (kind == Kind::Other)
         return loadWithQt(path, fitBox);
-    const auto bytes = detail::readWholeFile(path);
+    const auto bytes = zk::readWholeFile(path);
     if (!bytes)
         return std::nullopt;
     return kind == Kind::Jpeg ? detail::decodeJpegToFit(*bytes, fitBox) : decodePng(*bytes);

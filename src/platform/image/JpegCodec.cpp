@@ -6,6 +6,7 @@
 // cleaning up (the codec structs, the QImage) live in the caller, so a long jump skips
 // no destructor.
 #include "platform/image/Codecs.h"
+#include "platform/Files.h"
 #include "platform/image/CodecsInternal.h"
 
 #include <QFile>
@@ -299,17 +300,6 @@ std::optional<DecodedImage> decodeJpegToFit(const QByteArray& bytes, QSize fitBo
     return decodeJpegData(bytes, 1, fitBox);
 }
 
-std::optional<QByteArray> readWholeFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
-}
-
 } // namespace detail
 
 std::optional<DecodedImage> decodeJpeg(const QByteArray& bytes, int scaleDenom)
@@ -321,7 +311,7 @@ std::optional<DecodedImage> decodeJpegFile(const QString& path, int scaleDenom)
 {
     if (!isValidDenominator(scaleDenom))
         return std::nullopt;
-    const auto bytes = detail::readWholeFile(path);
+    const auto bytes = zk::readWholeFile(path);
     if (!bytes)
         return std::nullopt;
     return decodeJpeg(*bytes, scaleDenom);

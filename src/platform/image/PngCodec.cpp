@@ -4,6 +4,7 @@
 // functions that call setjmp hold only trivially destructible locals; the structs,
 // the row table and the QImage live in the caller.
 #include "platform/image/Codecs.h"
+#include "platform/Files.h"
 #include "platform/image/CodecsInternal.h"
 
 #include <QtGlobal>
@@ -156,7 +157,7 @@ std::optional<DecodedImage> decodePng(const QByteArray& bytes)
 
 std::optional<DecodedImage> decodePngFile(const QString& path)
 {
-    const auto bytes = detail::readWholeFile(path);
+    const auto bytes = zk::readWholeFile(path);
     if (!bytes)
         return std::nullopt;
     return decodePng(*bytes);

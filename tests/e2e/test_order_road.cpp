@@ -1,0 +1,520 @@
+// The whole road of an order through the program's real windows against the
+// test lab server: log in, pick a folder, add its photos, Next, formats,
+// surfaces and copies, the pick-up point, the review, keep in archive, and the
+// real sending thread. Only the small questions are answered by script; the
+// main window, the login, the format window, the pick-up window, the review
+// and the sending window run their own modal loops and are worked through
+// their controls. Then what the lab stored, the archive and the clean-up.
+#include "Server.h"
+#include "TestSupport.h"
+#include "app/Globals.h"
+#include "app/Main.h"
+#include "app/Options.h"
+#include "app/Questions.h"
+#include "app/Wcbutton.h"
+#include "lab/Data.h"
+#include "lab/Leci.h"
+#include "lab/Logowanie.h"
+#include "lab/Wysylaniethread.h"
+#include "lab/rules/OrderDescription.h"
+#include "order/Odbior.h"
+#include "order/Wybrane.h"
+#include "platform/image/Codecs.h"
+#include "platform/text/Win1250.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/ThumbList.h"
+#include "smoke/RoadDriving.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using zk::Caption;
+using namespace std::chrono_literals;
+using road::clickItem;
+using road::indexOfCaption;
+using road::photoImage;
+using road::press;
+
+const QString kDemo = QStringLiteral(ZK_SOURCE_DIR "/tools/labsim/demo");
+const QString kPoint = QString::fromUtf8("Studio Piotrkowska, ul. Piotrkowska 100");
+const QString kCaption = QString::fromUtf8("Zenkavo Client 3.67p (zalogowany jako demo)");
+
+std::string bytesOf(const QString& path)
+{
+    return zk::test::readAll(path).toStdString();
+}
+
+QSize jpegSize(const std::string& bytes)
+{
+    const auto decoded = zk::decodeJpeg(QByteArray::fromStdString(bytes));
+    return decoded ? decoded->fullSize : QSize();
+}
+
+std::string cp1250(const QString& text)
+{
+    return zk::toWin1250(text).toStdString();
+}
+
+// The window's driver runs inside its modal loop; one that fails fatally
+// ends every modal loop, so the road never hangs.
+void whenWaiting(zk::Form* form, std::function<void()> fn)
+{
+    road::whenWaiting(form, std::move(fn), [] {
+        if (::testing::Test::HasFatalFailure())
+            zk::Form::requestQuit();
+    });
+}
+
+// What the customer wants of one photo in the format window.
+struct Wish {
+    QString file;
+    QString surface;  // as captioned under the surface pictures
+    QString format;
+    int copies;
+};
+
+class OrderRoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        labsim::Config config;
+        config.dataDir = kDemo;
+        config.storeDir = store.path();
+        server = std::make_unique<labsim::Server>(config);
+        port = server->start();
+        ASSERT_GT(port, 0);
+        qputenv("ZENKAVO_LAB_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(port));
+
+        zk::Form::setModalHandler([this](zk::Form& f) { return answer(f); });
+        zk::setMessageSink([this](const zk::Message& m) {
+            messages << m.text;
+            return int(zk::IdOk);
+        });
+        zk::setUrlOpener([this](const QString& url) {
+            urls << url;
+            return true;
+        });
+        // The first login brings the format catalogue, after which the
+        // program would start afresh; here it simply goes on.
+        TFLogin::setRestartHandler([this] { ++restarts; });
+        TWysylanie::setTerminateAppHandler([this] { ++quits; });
+
+        createGlobals();
+        A->Show();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !A->FirstActivation; }, 20000));
+        ASSERT_TRUE(A->SendThread);
+        // A refused photo is tried again after these pauses.
+        A->SendThread->setRetryPauses(2ms, 10ms);
+    }
+
+    void TearDown() override
+    {
+        destroyGlobals();
+        server->stop();
+        zk::Form::setModalHandler({});
+        zk::setMessageSink({});
+        zk::setUrlOpener({});
+        TFLogin::setRestartHandler({});
+        TWysylanie::setTerminateAppHandler({});
+        qunsetenv("ZENKAVO_LAB_SERVER");
+    }
+
+    // The dialogs: the small questions by script, the big windows for real.
+    std::optional<int> answer(zk::Form& f)
+    {
+        shown << f.objectName();
+        auto by = [&f](const char* button) { return static_cast<TBorderlessDialog&>(f).answerByButton(button); };
+        if (&f == FLogin) {
+            whenWaiting(FLogin, [] { logIn(); });
+            return std::nullopt;
+        }
+        if (&f == FWersja)
+            return by("CheckBtn");   // professional
+        if (&f == FWymus)
+            return by("WCButton1");  // traditional: forced format
+        if (&f == FProfil)
+            return by("CheckBtn");   // with the ICC profile
+        if (&f == FWybrane) {
+            whenWaiting(FWybrane, [this] { workFormatWindow(); });
+            return std::nullopt;
+        }
+        if (&f == FOdbior) {
+            whenWaiting(FOdbior, [this] { choosePickUpPoint(); });
+            return std::nullopt;
+        }
+        if (&f == FDoWyslania) {
+            whenWaiting(FDoWyslania, [this] { confirmReview(); });
+            return std::nullopt;
+        }
+        if (&f == FZachowac)
+            return by(keepInArchive ? "DodajBtn" : "DodajAllBtn");
+        if (&f == FLeci) {
+            if (duringSend)
+                whenWaiting(FLeci, duringSend);
+            return std::nullopt;
+        }
+        if (&f == FStan) {
+            sendStatus = FLeci->StatusLab->text();
+            sentCount = FLeci->Wyslano->text();
+            for (int i = 0; i < FStan->Lista->count(); ++i)
+                stanList << FStan->Lista->item(i)->text();
+            return by("DodajBtn");
+        }
+        if (&f == FPowrot)
+            return by("DodajBtn");  // "Tak"
+        return zk::mrCancel;
+    }
+
+    // The login window through its fields and button.
+    static void logIn()
+    {
+        FLogin->Edit1->clear();
+        FLogin->Edit2->clear();
+        QTest::keyClicks(FLogin->Edit1, "demo");
+        QTest::keyClicks(FLogin->Edit2, "demo");
+        press(FLogin->LoginBtn);
+    }
+
+    // Three photos: a landscape JPEG, a PNG and a portrait JPEG.
+    void makePhotos()
+    {
+        zk::test::writeAll(photos.filePath("a.jpg"), zk::encodeJpeg(photoImage({1200, 800}, 1), 90).value());
+        ASSERT_TRUE(photoImage({900, 600}, 2).save(photos.filePath("b.png"), "PNG"));
+        zk::test::writeAll(photos.filePath("c.jpg"), zk::encodeJpeg(photoImage({1000, 2000}, 3), 90).value());
+    }
+
+    // The folder chosen in the tree, its photos listed and all of them added.
+    void addFolder()
+    {
+        A->Kata->setCurrentIndex(A->KataModel->index(photos.path()));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] { return !A->AddingPhotos && A->ScanThread == nullptr && A->Lista->count() == 3; }, 20000));
+        A->DodajAllBtnClick();
+        ASSERT_EQ(A->Multi->count(), 3);
+    }
+
+    // Formats, surfaces and copies through the window's controls, then "dalej".
+    void workFormatWindow()
+    {
+        TFWybrane* w = FWybrane;
+        for (const Wish& wish : wishes) {
+            int photo = -1;
+            for (int i = 0; i < w->Multi->count(); ++i)
+                if (QFileInfo(w->Multi->fileName(i)).fileName() == wish.file)
+                    photo = i;
+            ASSERT_GE(photo, 0) << wish.file.toStdString();
+            clickItem(w->Multi, photo);
+            w->Kopie->selectAll();
+            QTest::keyClicks(w->Kopie, QString::number(wish.copies));
+            const int surface = indexOfCaption(w->Papier, wish.surface);
+            ASSERT_GE(surface, 0) << wish.surface.toStdString();
+            clickItem(w->Papier, surface);
+            const int format = indexOfCaption(w->Formaty, wish.format);
+            ASSERT_GE(format, 0) << wish.format.toStdString();
+            clickItem(w->Formaty, format);
+        }
+        for (int i = 0; i < w->Multi->count(); ++i)
+            orderCaptions[QFileInfo(w->Multi->fileName(i)).fileName()] = {w->Multi->caption(i, Caption::Info),
+                                                                           w->Multi->caption(i, Caption::Top)};
+        orderFiles.clear();
+        for (int i = 0; i < w->Multi->count(); ++i)
+            orderFiles << QFileInfo(w->Multi->fileName(i)).fileName();
+        press(w->DalejBtn);
+        if (afterSend)
+            afterSend();
+    }
+
+    void choosePickUpPoint()
+    {
+        const int city = FOdbior->Miasto->findText(QString::fromUtf8("Łódź"));
+        ASSERT_GE(city, 0);
+        FOdbior->Miasto->setCurrentIndex(city);
+        emit FOdbior->Miasto->activated(city);
+        ASSERT_EQ(FOdbior->Punkt->currentText(), kPoint);
+        press(FOdbior->DalejBtn);
+    }
+
+    void confirmReview()
+    {
+        reviewTexts = {FDoWyslania->Dynamik->text(), FDoWyslania->Ramka->text()};
+        for (int r = 0; r < FDoWyslania->Razem->rowCount(); ++r)
+            reviewRows << QStringList{FDoWyslania->Razem->item(r, 0)->text(), FDoWyslania->Razem->item(r, 1)->text(),
+                                      FDoWyslania->Razem->item(r, 2)->text()};
+        press(FDoWyslania->button("DalejBtn"));
+    }
+
+    QStringList tempFiles() const
+    {
+        return QDir(home.file("Temp")).entryList({"*.ftn", "*.jpg"}, QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    zk::test::TempHome home;
+    QTemporaryDir store;
+    QTemporaryDir photos;
+    std::unique_ptr<labsim::Server> server;
+    int port = -1;
+
+    // The script.
+    const std::vector<Wish> wishes = {
+        {"a.jpg", QString::fromUtf8("błysk"), "10x15", 2},
+        {"b.png", "matowy", "13x18", 1},
+        {"c.jpg", "jedwab", "10x15", 3},
+    };
+    bool keepInArchive = true;
+    std::function<void()> duringSend;  // inside the sending window's loop
+    std::function<void()> afterSend;   // in the format window, after its "dalej"
+
+    // What the windows showed.
+    QStringList shown;
+    QStringList messages;
+    QStringList urls;
+    int restarts = 0;
+    int quits = 0;
+    QStringList orderFiles;
+    std::map<QString, std::pair<QString, QString>> orderCaptions;  // format, copies
+    QStringList reviewTexts;
+    QList<QStringList> reviewRows;
+    QString sendStatus, sentCount;
+    QStringList stanList;
+};
+
+TEST_F(OrderRoad, AnOrderTravelsFromTheFolderToTheLabAndTheArchive)
+{
+    makePhotos();
+    addFolder();
+    EXPECT_EQ(shown, QStringList{"FLogin"});
+    EXPECT_EQ(A->windowTitle(), kCaption);
+    // The login brought the catalogues.
+    for (const char* file : {"formaty.xml", "punkty.xml", "serwery.xml"})
+        EXPECT_TRUE(QFileInfo::exists(home.file(file))) << file;
+    const size_t loginRequests = server->requests().size();
+    const QDateTime before = QDateTime::currentDateTime();
+
+    A->DalejBtnClick();  // the whole order happens in here
+
+    const QDateTime after = QDateTime::currentDateTime();
+    EXPECT_EQ(shown, (QStringList{"FLogin", "FWersja", "FWymus", "FProfil", "FWybrane", "FOdbior", "FDoWyslania",
+                                  "FZachowac", "FLeci", "FStan"}));
+    EXPECT_EQ(messages, QStringList{QString::fromUtf8("Aplikacja zaktualizowała listę dostępnych formatów.")});
+    EXPECT_EQ(restarts, 1);
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(urls.isEmpty());
+
+    // The format window gave each photo what the customer chose.
+    EXPECT_EQ(orderCaptions["a.jpg"], std::make_pair(QString::fromUtf8("10x15 błyszczący"), QString("Liczba kopii: 2")));
+    EXPECT_EQ(orderCaptions["b.png"], std::make_pair(QString("13x18 matowy"), QString("Liczba kopii: 1")));
+    EXPECT_EQ(orderCaptions["c.jpg"], std::make_pair(QString("10x15 jedwab"), QString("Liczba kopii: 3")));
+    // The review showed the order.
+    EXPECT_EQ(reviewTexts, (QStringList{"Format wymuszony", "Brak ramki"}));
+    EXPECT_EQ(reviewRows, (QList<QStringList>{{"10x15", QString::fromUtf8("Błysk"), "2"},
+                                               {"10x15", "Jedwab", "3"},
+                                               {"13x18", "Matowy", "1"}}));
+    // The sending window ended as a finished send ends.
+    EXPECT_EQ(sendStatus, QString::fromUtf8("Zakończono wysyłanie zdjęć."));
+    EXPECT_EQ(sentCount, QString::fromUtf8("Wysłano: 3 z 3"));
+    // The photos are listed, sent and numbered in the folder's order; the PNG
+    // went as its converted JPEG.
+    ASSERT_EQ(orderFiles.size(), 3);
+    QStringList sentNames = orderFiles;
+    sentNames.replaceInStrings(".png", ".jpg");
+    EXPECT_EQ(stanList, sentNames);
+
+    // What the lab stored: every photo under its number, with its thumbnail and fields.
+    const std::vector<labsim::Upload> uploads = server->uploads();
+    ASSERT_EQ(uploads.size(), 3u);
+    std::map<std::string, const labsim::Upload*> byName;
+    for (const labsim::Upload& u : uploads)
+        byName[u.name] = &u;
+    std::map<QString, QString> uploadName;  // by the photo's own name
+    for (int i = 0; i < orderFiles.size(); ++i)
+        uploadName[orderFiles[i]] = QString("%1_%2").arg(i + 1, 3, 10, QChar('0'))
+                                        .arg(QFileInfo(orderFiles[i]).completeBaseName() + ".jpg");
+    const QString stamp = [&] {
+        const QStringList folders = QDir(home.file("Archiwum")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        return folders.size() == 1 ? folders.front() : QString();
+    }();
+    ASSERT_FALSE(stamp.isEmpty()) << "one archive folder";
+    EXPECT_TRUE(stamp == before.toString("yyyy-MM-dd-HH-mm") || stamp == after.toString("yyyy-MM-dd-HH-mm"))
+        << stamp.toStdString();
+    const QString archive = home.file("Archiwum/" + stamp + "/");
+    const long long order = uploads.front().order;
+    EXPECT_NE(order, 0);
+    EXPECT_EQ(A->SessionId, order);
+
+    struct Expected {
+        QString file;       // the photo as picked
+        QString stored;     // its name in the archive
+        QString format, grad, surface, copies;
+        QSize sent;         // the photo as the lab received it
+        QSize thumb;
+        bool asIs;          // received byte for byte as the picked file
+    } expected[] = {
+        {"a.jpg", "a.jpg", "10x15", "1", QString::fromUtf8("Błysk"), "2", {1200, 800}, {160, 107}, true},
+        // Converted to JPEG for the send, then sent as that JPEG.
+        {"b.png", "b.jpg", "13x18", "0", "Matowy", "1", {900, 600}, {160, 107}, false},
+        // Limited to 1650 pixels for 10x15.
+        {"c.jpg", "c.jpg", "10x15", "3", "Jedwab", "3", {825, 1650}, {50, 100}, false},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.file.toStdString());
+        const std::string name = uploadName[e.file].toStdString();
+        ASSERT_TRUE(byName.count(name)) << name;
+        const labsim::Upload& u = *byName[name];
+        const QString original = photos.filePath(e.file);
+        EXPECT_EQ(u.order, order);
+        EXPECT_EQ(u.user, "demo");
+        if (e.asIs) {
+            EXPECT_EQ(u.photo, bytesOf(original));
+        }
+        EXPECT_EQ(jpegSize(u.photo), e.sent);
+        ASSERT_TRUE(u.thumb);
+        EXPECT_EQ(jpegSize(*u.thumb), e.thumb);
+        const std::vector<labsim::Field> fields = {
+            {"orginalnanazwa", {name}},
+            {"sesja", {std::to_string(order)}},
+            {"format", {e.format.toStdString()}},
+            {"grad", {e.grad.toStdString()}},
+            {"papier", {"1"}},
+            {"kopie", {e.copies.toStdString()}},
+            {"adres", {cp1250(kPoint)}},
+            {"punktid", {"LDZ1"}},
+            {"faktura", {"0"}},
+            {"ramka", {"0"}},
+            {"wymusformat", {"1"}},
+            {"chceprofil", {"1"}},
+            {"szyfrowany", {"0"}},
+            {"uwagi", {""}},
+            {"wersja", {"367"}},
+        };
+        ASSERT_EQ(u.fields.size(), fields.size());
+        for (size_t i = 0; i < fields.size(); ++i) {
+            EXPECT_EQ(u.fields[i].name, fields[i].name);
+            EXPECT_EQ(u.fields[i].lines, fields[i].lines) << fields[i].name;
+        }
+
+        // The archive: the photo as it went into the order, and its description.
+        const QString kept = archive + e.stored;
+        ASSERT_TRUE(QFileInfo::exists(kept));
+        if (e.file.endsWith(".jpg")) {
+            EXPECT_EQ(bytesOf(kept), bytesOf(original));
+        } else {
+            EXPECT_EQ(bytesOf(kept), u.photo);  // the converted JPEG the lab received
+        }
+        const OrderDescriptionText d =
+            ReadOrderDescription(zk::test::readAll(archive + QFileInfo(e.stored).completeBaseName() + ".ftn"));
+        ASSERT_FALSE(d.lines.isEmpty());
+        EXPECT_EQ(d.lines.front(), "[" + kCaption + "]");
+        const std::pair<const char*, QString> values[] = {
+            {"FORMAT", e.format}, {"GRAD", e.surface}, {"PAPIER", "Kodak"}, {"KOPIE", e.copies},
+            {"PUNKTABR", "LDZ1"}, {"PUNKT", kPoint}, {"FAKTURA", "0"},
+            {"CHCEPROFIL", "1"}, {"WYMUS", "1"}, {"ZLECENIE", "0"},
+        };
+        for (const auto& [key, value] : values)
+            EXPECT_EQ(d.value(key), value) << key;
+    }
+    EXPECT_EQ(QDir(archive).entryList(QDir::Files, QDir::Name),
+              (QStringList{"a.ftn", "a.jpg", "b.ftn", "b.jpg", "c.ftn", "c.jpg"}));
+    // After the login's requests: one order session, then one POST per photo,
+    // each naming the program by the main window's caption.
+    std::vector<std::string> sendRequests;
+    const std::vector<labsim::Request> requests = server->requests();
+    for (size_t i = loginRequests; i < requests.size(); ++i) {
+        sendRequests.push_back(requests[i].method + " " + requests[i].script);
+        EXPECT_EQ(requests[i].header("User-Agent"), kCaption.toStdString()) << requests[i].target;
+    }
+    EXPECT_EQ(sendRequests,
+              (std::vector<std::string>{"GET index.php", "POST upload.php", "POST upload.php", "POST upload.php"}));
+
+    // Clean: no work files, no order, the main window back, a new login needed.
+    EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(' ').toStdString();
+    EXPECT_EQ(A->Multi->count(), 0);
+    EXPECT_TRUE(A->isVisible());
+    EXPECT_TRUE(A->FileLab->text().isEmpty());
+    EXPECT_FALSE(FWybrane->isVisible());
+    EXPECT_FALSE(FLeci->isVisible());
+    EXPECT_FALSE(FLogin->LoggedIn);
+    EXPECT_TRUE(DM->SendFinished);
+}
+
+TEST_F(OrderRoad, ARefusedSendIsCancelledAndTheOrderStays)
+{
+    makePhotos();
+    addFolder();
+    keepInArchive = false;
+    labsim::Rule refuse = labsim::Rule::answer(500, "przepełniony");
+    server->setRule("upload.php", refuse);
+    int queuedAfterCancel = 0;
+    duringSend = [&] {
+        // The lab refuses every photo; the customer interrupts, then closes.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                int n = 0;
+                for (const labsim::Request& r : server->requests())
+                    n += r.script == "upload.php";
+                return n >= 3;
+            },
+            20000));
+        press(FLeci->WrocBtn);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !A->SendThread->running(); }, 20000));
+        QTest::qWait(20);  // the run's last queued calls
+        queuedAfterCancel = int(FLeci->Multi->count());
+        press(FLeci->WrocBtn);
+    };
+    struct AfterSend {
+        bool formWindowShown = false;
+        int photos = 0;
+        QStringList temp;
+        QString bFile;
+    } left;
+    afterSend = [&] {
+        left = {FWybrane->isVisible(), FWybrane->Multi->count(), tempFiles(), {}};
+        for (int i = 0; i < FWybrane->Multi->count(); ++i)
+            if (FWybrane->Multi->caption(i, Caption::Bottom).startsWith("b."))
+                left.bFile = FWybrane->Multi->fileName(i);
+        // Back to the main window, giving up the format settings.
+        press(FWybrane->WrocBtn);
+    };
+
+    A->DalejBtnClick();
+
+    EXPECT_EQ(shown, (QStringList{"FLogin", "FWersja", "FWymus", "FProfil", "FWybrane", "FOdbior", "FDoWyslania",
+                                  "FZachowac", "FLeci", "FStan", "FPowrot", "FPowrot"}));
+    EXPECT_TRUE(server->uploads().empty());
+    EXPECT_EQ(queuedAfterCancel, 3);  // nothing was accepted
+    // The customer asked to delete what the lab had: the session's order.
+    EXPECT_EQ(server->deletions(), std::vector<long long>{A->SessionId});
+    // The order stayed in the format window, its description files gone; the
+    // converted PNG stays the order's photo.
+    EXPECT_TRUE(left.formWindowShown);
+    EXPECT_EQ(left.photos, 3);
+    EXPECT_EQ(left.temp, QStringList{"b.jpg"});
+    EXPECT_EQ(left.bFile, home.file("Temp/b.jpg"));
+    EXPECT_TRUE(QDir(home.file("Archiwum")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_FALSE(FLogin->LoggedIn);
+    // Going back put the photos into the main window's order list.
+    EXPECT_TRUE(A->isVisible());
+    EXPECT_EQ(A->Multi->count(), 3);
+    EXPECT_FALSE(FWybrane->isVisible());
+}
+
+}  // namespace

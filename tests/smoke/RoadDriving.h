@@ -1,0 +1,88 @@
+#pragma once
+// Working the program's real windows like a customer while they run their
+// own modal loops: what the order-road test and the road screenshots share.
+#include "platform/ui/Form.h"
+#include "platform/ui/ThumbList.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace road {
+
+// A photo-like picture: gradients with a little noise, different per seed,
+// so that JPEG files of it are of a realistic size.
+inline QImage photoImage(QSize size, int seed)
+{
+    QImage img(size, QImage::Format_RGB888);
+    quint32 state = 0x2545F491u ^ quint32(seed * 7919);
+    for (int y = 0; y < size.height(); ++y) {
+        uchar* row = img.scanLine(y);
+        for (int x = 0; x < size.width(); ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            const int noise = int(state % 7) - 3;
+            row[3 * x] = uchar(std::clamp(255 * x / size.width() + noise, 0, 255));
+            row[3 * x + 1] = uchar(std::clamp(255 * y / size.height() + noise, 0, 255));
+            row[3 * x + 2] = uchar(std::clamp(seed * 60 + noise, 0, 255));
+        }
+    }
+    return img;
+}
+
+// Runs fn once inside the window's coming modal loop, once its activation has
+// ended: at the start of a waiting turn of its own loop after the turn that
+// ran the activation (an activation lets pending messages run, so fn queued
+// any earlier would run in its middle), with no other modal window above it.
+// Call it before the window is shown (from the modal seam). `after` runs
+// right after fn.
+inline void whenWaiting(zk::Form* form, std::function<void()> fn, std::function<void()> after = {})
+{
+    auto once = std::make_shared<QMetaObject::Connection>();
+    const int activations = form->activateCount();
+    *once = QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, form,
+        [once, form, activations, fn = std::move(fn), after = std::move(after)] {
+            if (!form->inModalLoop() || QApplication::activeModalWidget() != form ||
+                form->activateCount() == activations)
+                return;
+            QObject::disconnect(*once);
+            QTimer::singleShot(0, form, [fn, after] {
+                fn();
+                if (after)
+                    after();
+            });
+        });
+}
+
+// A press and release in the middle of a control.
+inline void press(QWidget* w)
+{
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+// A press and release on an item of a thumbnail list, scrolled into view.
+inline void clickItem(zk::ThumbList* list, int i)
+{
+    list->scrollToItem(i);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->itemRect(i).center());
+}
+
+// The item whose bottom caption is `caption`; -1 when there is none.
+inline int indexOfCaption(zk::ThumbList* list, const QString& caption)
+{
+    for (int i = 0; i < list->count(); ++i)
+        if (list->caption(i, zk::Caption::Bottom) == caption)
+            return i;
+    return -1;
+}
+
+}  // namespace road

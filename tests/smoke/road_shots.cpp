@@ -1,0 +1,231 @@
+// Walks an order's road through the program's real windows on a real display
+// against a running test lab, and saves what the customer sees of the format
+// window and of the sending window (QWidget::grab) while they are shown.
+// Only the small questions are answered by script; the login, the format
+// window, the pick-up window, the review and the sending window run their own
+// modal loops and are worked through their controls.
+//
+// Usage: road_shots OUT_DIR, with ZENKAVO_HOME and ZENKAVO_LAB_SERVER set.
+// Writes OUT_DIR/format_window.png and OUT_DIR/sending_window.png; exits 0
+// when the order was sent and the main window is back with an empty order.
+#include "app/Globals.h"
+#include "app/Main.h"
+#include "app/Options.h"
+#include "app/Questions.h"
+#include "app/Wcbutton.h"
+#include "lab/Data.h"
+#include "lab/Leci.h"
+#include "lab/Logowanie.h"
+#include "order/Odbior.h"
+#include "order/Wybrane.h"
+#include "platform/AppDir.h"
+#include "platform/image/Codecs.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/ThumbList.h"
+#include "smoke/RoadDriving.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <cstdio>
+
+namespace {
+
+using road::clickItem;
+using road::indexOfCaption;
+using road::press;
+
+QString outDir;
+bool failed = false;
+
+void fail(const QString& why)
+{
+    std::fprintf(stderr, "road_shots: %s\n", qPrintable(why));
+    failed = true;
+    zk::Form::requestQuit();
+}
+
+bool save(QWidget* w, const QString& name)
+{
+    const QString path = outDir + "/" + name;
+    if (!w->grab().save(path, "PNG")) {
+        fail("cannot save " + path);
+        return false;
+    }
+    std::printf("road_shots: %s (%dx%d)\n", qPrintable(path), w->width(), w->height());
+    return true;
+}
+
+struct Wish {
+    const char* file;
+    const char* surface;
+    const char* format;
+    int copies;
+};
+const Wish wishes[] = {
+    {"a.jpg", "błysk", "10x15", 2},
+    {"b.png", "matowy", "13x18", 1},
+    {"c.jpg", "jedwab", "10x15", 3},
+};
+
+void logIn()
+{
+    FLogin->Edit1->clear();
+    FLogin->Edit2->clear();
+    QTest::keyClicks(FLogin->Edit1, "demo");
+    QTest::keyClicks(FLogin->Edit2, "demo");
+    press(FLogin->LoginBtn);
+}
+
+void workFormatWindow()
+{
+    TFWybrane* w = FWybrane;
+    for (const Wish& wish : wishes) {
+        int photo = -1;
+        for (int i = 0; i < w->Multi->count(); ++i)
+            if (QFileInfo(w->Multi->fileName(i)).fileName() == wish.file)
+                photo = i;
+        const int surface = indexOfCaption(w->Papier, QString::fromUtf8(wish.surface));
+        if (photo < 0 || surface < 0)
+            return fail(QString("format window: no photo %1 or surface %2").arg(wish.file, wish.surface));
+        clickItem(w->Multi, photo);
+        w->Kopie->selectAll();
+        QTest::keyClicks(w->Kopie, QString::number(wish.copies));
+        clickItem(w->Papier, surface);
+        const int format = indexOfCaption(w->Formaty, wish.format);
+        if (format < 0)
+            return fail(QString("format window: no format %1").arg(wish.format));
+        clickItem(w->Formaty, format);
+    }
+    // The last photo highlighted, as the customer leaves it after a choice.
+    clickItem(w->Multi, w->Multi->count() - 1);
+    QTest::qWait(50);
+    if (!save(w, "format_window.png"))
+        return;
+    press(w->DalejBtn);
+}
+
+void choosePickUpPoint()
+{
+    const int city = FOdbior->Miasto->findText(QString::fromUtf8("Łódź"));
+    if (city < 0)
+        return fail("pick-up window: no city Łódź");
+    FOdbior->Miasto->setCurrentIndex(city);
+    emit FOdbior->Miasto->activated(city);
+    press(FOdbior->DalejBtn);
+}
+
+std::optional<int> answer(zk::Form& f)
+{
+    std::printf("road_shots: window %s\n", qPrintable(f.objectName()));
+    auto by = [&f](const char* button) { return static_cast<TBorderlessDialog&>(f).answerByButton(button); };
+    if (&f == FLogin) {
+        road::whenWaiting(FLogin, logIn);
+        return std::nullopt;
+    }
+    if (&f == FWersja)
+        return by("WCButton1");  // standard
+    if (&f == FWymus)
+        return by("WCButton1");  // traditional: forced format
+    if (&f == FWybrane) {
+        road::whenWaiting(FWybrane, workFormatWindow);
+        return std::nullopt;
+    }
+    if (&f == FOdbior) {
+        road::whenWaiting(FOdbior, choosePickUpPoint);
+        return std::nullopt;
+    }
+    if (&f == FDoWyslania) {
+        road::whenWaiting(FDoWyslania, [] { press(FDoWyslania->button("DalejBtn")); });
+        return std::nullopt;
+    }
+    if (&f == FZachowac)
+        return by("DodajBtn");  // keep in the archive
+    if (&f == FLeci)
+        return std::nullopt;     // the real send
+    if (&f == FStan) {
+        // The end of the send, as the sending window shows it.
+        QTest::qWait(50);
+        save(FLeci, "sending_window.png");
+        return by("DodajBtn");
+    }
+    fail("unexpected window " + f.objectName());
+    return zk::mrCancel;
+}
+
+bool makePhotos(const QString& folder)
+{
+    QDir().mkpath(folder);
+    const auto a = zk::encodeJpeg(road::photoImage({1200, 800}, 1), 90);
+    const auto c = zk::encodeJpeg(road::photoImage({1000, 2000}, 3), 90);
+    QFile fa(folder + "/a.jpg");
+    QFile fc(folder + "/c.jpg");
+    return a && c && fa.open(QIODevice::WriteOnly) && fa.write(*a) == a->size() && fc.open(QIODevice::WriteOnly) &&
+           fc.write(*c) == c->size() && road::photoImage({900, 600}, 2).save(folder + "/b.png", "PNG");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc != 2 || qEnvironmentVariableIsEmpty("ZENKAVO_HOME") ||
+        qEnvironmentVariableIsEmpty("ZENKAVO_LAB_SERVER")) {
+        std::fprintf(stderr, "usage: ZENKAVO_HOME=... ZENKAVO_LAB_SERVER=host:port road_shots OUT_DIR\n");
+        return 2;
+    }
+    outDir = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(outDir);
+    const QString photos = zk::AppFile("photos");
+    if (!makePhotos(photos)) {
+        std::fprintf(stderr, "road_shots: cannot write the photos\n");
+        return 1;
+    }
+
+    zk::Form::setModalHandler(answer);
+    zk::setMessageSink([](const zk::Message& m) {
+        std::printf("road_shots: message \"%s\"\n", qPrintable(m.text));
+        return int(zk::IdOk);
+    });
+    zk::setUrlOpener([](const QString& url) {
+        std::printf("road_shots: page %s\n", qPrintable(url));
+        return true;
+    });
+    // The new format catalogue of the first login goes on in this process.
+    TFLogin::setRestartHandler([] {});
+    // Nothing may hang a smoke run.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { fail("the road did not end in time"); });
+    watchdog.start(90000);
+
+    createGlobals();
+    A->Show();
+    if (!QTest::qWaitFor([] { return !A->FirstActivation; }, 30000) || !FLogin->LoggedIn)
+        fail("no login");
+    if (!failed) {
+        A->Kata->setCurrentIndex(A->KataModel->index(photos));
+        if (!QTest::qWaitFor([] { return !A->AddingPhotos && !A->ScanThread && A->Lista->count() == 3; }, 30000))
+            fail("the folder scan did not list the three photos");
+    }
+    if (!failed) {
+        A->DodajAllBtnClick();
+        A->DalejBtnClick();  // the whole order happens in here
+    }
+    if (!failed && !(DM->SendFinished && A->isVisible() && A->Multi->count() == 0 && !FWybrane->isVisible()))
+        fail("the order did not end as a finished send");
+    for (const char* shot : {"format_window.png", "sending_window.png"})
+        if (!QFileInfo::exists(outDir + "/" + shot))
+            fail(QString("no %1").arg(shot));
+    destroyGlobals();
+    return failed ? 1 : 0;
+}

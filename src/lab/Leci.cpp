@@ -7,6 +7,7 @@
 #include "app/Wcbutton.h"
 #include "lab/Data.h"
 #include "lab/Wysylaniethread.h"
+#include "lab/rules/LabHosts.h"
 #include "lab/rules/UploadServers.h"
 #include "order/Odbior.h"
 #include "order/Wybrane.h"
@@ -259,8 +260,7 @@ void TFLeci::buildLayout()
 
 QString TFLeci::PaymentPageUrl(bool labBrand)
 {
-    return labBrand ? QStringLiteral("http://www.zenkavo.pl/proto3/pay.php")
-                    : QStringLiteral("http://192.0.2.10/~proto/pay.php");
+    return LabPageUrl(LabPage::Payment, labBrand);
 }
 
 void TFLeci::PrepareFreshSend(bool archive)

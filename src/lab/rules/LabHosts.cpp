@@ -79,6 +79,9 @@ QString LabPageUrl(LabPage page, bool labBrand)
     case LabPage::KeyHelp:
         return labBrand ? QStringLiteral("http://%1/pomoc1.htm").arg(kWebSite)
                         : QStringLiteral("http://%1/pomoc/").arg(kSecondLabWebSite);
+    case LabPage::Payment:
+        return labBrand ? QStringLiteral("http://%1/proto3/pay.php").arg(kWebSite)
+                        : QStringLiteral("http://%1/~proto/pay.php").arg(kSecondLabAddress);
     }
     return {};
 }

@@ -35,5 +35,6 @@ enum class LabPage {
     Gallery,  // the customer's sent photos
     Help,     // the help page of the main window's logo button
     KeyHelp,  // the help page of the F1 key
+    Payment,  // the card payment page after a finished send
 };
 QString LabPageUrl(LabPage page, bool labBrand);

@@ -4,6 +4,7 @@
 #include "platform/Colors.h"
 
 #include <QHash>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -202,8 +203,42 @@ FaceSpec faceSpec(const QString& name)
 
 void applyFaces(TWCButton* button, const QString& name)
 {
-    const FaceSpec spec = faceSpec(name);
+    applyFaces(button, faceSpec(name));
+}
+
+void applyFaces(TWCButton* button, const FaceSpec& spec)
+{
     button->setPicFrom(renderFace(spec, FaceState::Normal));
     button->setPicTo(renderFace(spec, FaceState::Hot));
     button->setPicDown(renderFace(spec, FaceState::Pressed));
+}
+
+TWCButton* pictureButton(QWidget* parent, const QString& name, const FaceSpec& face, QPoint at)
+{
+    auto* b = new TWCButton(parent);
+    b->setObjectName(name);
+    applyFaces(b, face);
+    b->setFixedSize(b->size());  // the faces size the button; layouts keep it
+    b->move(at);
+    return b;
+}
+
+TWCButton* pictureButton(QWidget* parent, const QString& name, const QString& face, QPoint at)
+{
+    return pictureButton(parent, name, faceSpec(face), at);
+}
+
+QLabel* arialLabel(QWidget* parent, const QString& name, const QString& text, int pixelSize, bool bold,
+                   const QColor& colour)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    QFont font("Arial");
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    label->setFont(font);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    label->setPalette(pal);
+    return label;
 }

@@ -64,15 +64,7 @@ TBorderlessDialog::TBorderlessDialog(const DialogRow& row, QWidget* parent) : zk
 QLabel* TBorderlessDialog::addLabel(const QString& name, const QString& text, const QRect& geometry,
                                     const QColor& colour, int pixelSize, bool bold)
 {
-    auto* label = new QLabel(text, panel_);
-    label->setObjectName(name);
-    QFont font("Arial");
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    label->setPalette(pal);
+    auto* label = arialLabel(panel_, name, text, pixelSize, bold, colour);
     label->setGeometry(geometry);
     return label;
 }

@@ -51,15 +51,6 @@ QLabel* label(const QString& text, QWidget* parent, const QString& name = {})
     return l;
 }
 
-TWCButton* pictureButton(const QString& name, const QString& face, QWidget* parent)
-{
-    auto* b = new TWCButton(parent);
-    b->setObjectName(name);
-    applyFaces(b, face);
-    b->setFixedSize(b->size());
-    return b;
-}
-
 void fillColour(QWidget* w, unsigned bgr)
 {
     QPalette pal = w->palette();
@@ -225,18 +216,18 @@ void TA::buildLayout()
     commands->setObjectName("PanelKomendy");
     auto* cmd = new QVBoxLayout(commands);
     cmd->setContentsMargins(0, 0, 0, 0);
-    Logo = pictureButton("Logo", "logo", commands);
+    Logo = pictureButton(commands, "Logo", "logo");
     Logo->setPicFrom(logoPicture());
     Logo->setPicTo(logoPicture());
     Logo->setPicDown(logoPicture());
     Logo->setFixedSize(100, 100);
     cmd->addWidget(Logo, 0, Qt::AlignHCenter);
-    DodajBtn = pictureButton("DodajBtn", "dodaj zaznaczone", commands);
-    DodajAllBtn = pictureButton("DodajAllBtn", "dodaj wszystkie", commands);
-    UsunBtn = pictureButton("UsunBtn", "usuń zaznaczone", commands);
-    UsunAllBtn = pictureButton("UsunAllBtn", "usuń wszystkie", commands);
-    SortBtn = pictureButton("SortBtn", "sortuj", commands);
-    StopBtn = pictureButton("StopBtn", "stop", commands);
+    DodajBtn = pictureButton(commands, "DodajBtn", "dodaj zaznaczone");
+    DodajAllBtn = pictureButton(commands, "DodajAllBtn", "dodaj wszystkie");
+    UsunBtn = pictureButton(commands, "UsunBtn", "usuń zaznaczone");
+    UsunAllBtn = pictureButton(commands, "UsunAllBtn", "usuń wszystkie");
+    SortBtn = pictureButton(commands, "SortBtn", "sortuj");
+    StopBtn = pictureButton(commands, "StopBtn", "stop");
     StopBtn->hide();
     for (auto* b : {DodajBtn, DodajAllBtn, UsunBtn, UsunAllBtn, SortBtn, StopBtn})
         cmd->addWidget(b, 0, Qt::AlignHCenter);
@@ -249,7 +240,7 @@ void TA::buildLayout()
     IleLab->setFont(big);
     IleLab->setStyleSheet("color: navy");
     cmd->addWidget(IleLab, 0, Qt::AlignHCenter);
-    DalejBtn = pictureButton("DalejBtn", "dalej", commands);
+    DalejBtn = pictureButton(commands, "DalejBtn", "dalej");
     cmd->addWidget(DalejBtn, 0, Qt::AlignHCenter);
     commands->setFixedWidth(110);
     grid->addWidget(commands, 0, 2, 2, 1);

@@ -21,15 +21,7 @@ constexpr Qt::WindowFlags kSingleBorder = Qt::Window | Qt::CustomizeWindowHint |
 QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& geometry, const QColor& colour,
               int pixelSize, bool bold = false)
 {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    QFont font("Arial");
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    l->setFont(font);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    l->setPalette(pal);
+    auto* l = arialLabel(parent, name, text, pixelSize, bold, colour);
     l->setGeometry(geometry);
     return l;
 }

@@ -21,14 +21,7 @@ constexpr double kZoomStep = 8.0;
 
 QLabel* smallLabel(QWidget* parent, const QString& name, const QString& text, const QRect& geometry)
 {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    QFont font("Arial");
-    font.setPixelSize(10);
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, zk::fromBgr(dialogcolours::kNavy));
-    label->setPalette(pal);
+    auto* label = arialLabel(parent, name, text, 10, false, zk::fromBgr(dialogcolours::kNavy));
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setGeometry(geometry);
     return label;

@@ -63,18 +63,10 @@ QWidget* panel(QWidget* parent, const char* name, const QRect& geometry, unsigne
 QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& geometry, int pixelSize,
               bool bold, unsigned bgr, Qt::Alignment align)
 {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
+    auto* l = arialLabel(parent, QString::fromLatin1(name), text, pixelSize, bold, zk::fromBgr(bgr));
     l->setTextFormat(Qt::PlainText);
     l->setGeometry(geometry);
     l->setAlignment(align);
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    l->setFont(font);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, zk::fromBgr(bgr));
-    l->setPalette(pal);
     return l;
 }
 
@@ -86,15 +78,6 @@ QProgressBar* bar(QWidget* parent, const char* name, const QRect& geometry)
     b->setRange(0, 100);
     b->setValue(0);
     b->setTextVisible(false);
-    return b;
-}
-
-TWCButton* button(QWidget* parent, const char* name, const QString& face, QPoint at)
-{
-    auto* b = new TWCButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    applyFaces(b, face);
-    b->move(at);
     return b;
 }
 
@@ -248,11 +231,11 @@ void TFLeci::buildLayout()
                      Qt::AlignCenter);
 
     Panel1 = panel(this, "Panel1", QRect(2, 342, W - 4, H - 344), kPanelColour);
-    WrocBtn = button(Panel1, "WrocBtn", QStringLiteral("znak wróć"), QPoint(40, 6));
+    WrocBtn = pictureButton(Panel1, "WrocBtn", QStringLiteral("znak wróć"), QPoint(40, 6));
     Label1 = buttonLabel(Panel1, "Label1", kInterrupt, WrocBtn);
-    Polacz = button(Panel1, "Polacz", QStringLiteral("znak połącz"), QPoint((W - 4 - 60) / 2, 6));
+    Polacz = pictureButton(Panel1, "Polacz", QStringLiteral("znak połącz"), QPoint((W - 4 - 60) / 2, 6));
     PolaczLab = buttonLabel(Panel1, "PolaczLab", QStringLiteral("połącz ponownie"), Polacz);
-    Do2 = button(Panel1, "Do2", QStringLiteral("znak minimalizacja"), QPoint(W - 4 - 100, 6));
+    Do2 = pictureButton(Panel1, "Do2", QStringLiteral("znak minimalizacja"), QPoint(W - 4 - 100, 6));
     Label2 = buttonLabel(Panel1, "Label2", QStringLiteral("minimalizacja"), Do2);
     Polacz->hide();
     PolaczLab->hide();

@@ -78,17 +78,6 @@ QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& text, c
     return c;
 }
 
-TWCButton* button(QWidget* parent, const QString& name, const FaceSpec& spec, const QPoint& at)
-{
-    auto* b = new TWCButton(parent);
-    b->setObjectName(name);
-    b->setPicFrom(renderFace(spec, FaceState::Normal));
-    b->setPicTo(renderFace(spec, FaceState::Hot));
-    b->setPicDown(renderFace(spec, FaceState::Pressed));
-    b->move(at);
-    return b;
-}
-
 QString boolText(bool on)
 {
     return on ? QStringLiteral("True") : QStringLiteral("False");
@@ -233,12 +222,12 @@ TFLogin::TFLogin(QWidget* parent) : zk::Form(parent)
     bold.setBold(true);
     StatusLab->setFont(bold);
 
-    LoginBtn = button(actions, "LoginBtn", {QStringLiteral("zaloguj"), Glyph::Next, {90, 50}}, QPoint(8, 34));
-    PassBtn = button(actions, "PassBtn", {QStringLiteral("zmień\nhasło"), Glyph::None, {90, 50}}, QPoint(105, 34));
-    RegBtn = button(actions, "RegBtn", {QStringLiteral("rejestracja"), Glyph::None, {90, 50}}, QPoint(202, 34));
-    CheckBtn = button(actions, "CheckBtn", {QStringLiteral("sprawdź\nzdjęcia"), Glyph::Zoom, {90, 50}},
+    LoginBtn = pictureButton(actions, "LoginBtn", {QStringLiteral("zaloguj"), Glyph::Next, {90, 50}}, QPoint(8, 34));
+    PassBtn = pictureButton(actions, "PassBtn", {QStringLiteral("zmień\nhasło"), Glyph::None, {90, 50}}, QPoint(105, 34));
+    RegBtn = pictureButton(actions, "RegBtn", {QStringLiteral("rejestracja"), Glyph::None, {90, 50}}, QPoint(202, 34));
+    CheckBtn = pictureButton(actions, "CheckBtn", {QStringLiteral("sprawdź\nzdjęcia"), Glyph::Zoom, {90, 50}},
                       QPoint(299, 34));
-    CancelBtn = button(actions, "CancelBtn", {QStringLiteral("anuluj"), Glyph::Cross, {90, 50}}, QPoint(396, 34));
+    CancelBtn = pictureButton(actions, "CancelBtn", {QStringLiteral("anuluj"), Glyph::Cross, {90, 50}}, QPoint(396, 34));
 
     connect(ProxyBox, &QCheckBox::toggled, this, &TFLogin::ProxyBoxClick);
     connect(NoweBox, &QCheckBox::toggled, this, &TFLogin::ProxyBoxClick);

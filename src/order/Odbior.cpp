@@ -56,15 +56,6 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, const QRec
     return l;
 }
 
-TWCButton* button(QWidget* parent, const char* name, const QString& face, QPoint at)
-{
-    auto* b = new TWCButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    applyFaces(b, face);
-    b->move(at);
-    return b;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- TRadioGroup
@@ -260,20 +251,20 @@ void TFOdbior::buildLayout()
     });
 
     // Invoice and card payment.
-    FakturaBox = button(this, "FakturaBox", QStringLiteral("znak tak"), {10, 232});
+    FakturaBox = pictureButton(this, "FakturaBox", QStringLiteral("znak tak"), {10, 232});
     FakturaBox->setCheck(true);
     Label4 = label(this, "Label4", QStringLiteral("chcę fakturę"), {76, 247, 150, 20});
-    KartaVISA = button(this, "KartaVISA", QStringLiteral("znak tak"), {250, 232});
+    KartaVISA = pictureButton(this, "KartaVISA", QStringLiteral("znak tak"), {250, 232});
     KartaVISA->setCheck(true);
     KartaVISA->hide();
     Label7 = label(this, "Label7", QStringLiteral("płatność kartą"), {316, 247, 150, 20});
     Label7->hide();
 
     // Border for all photos.
-    Ramka4Box = button(this, "Ramka4Box", QStringLiteral("ramka 4 mm"), {10, 292});
+    Ramka4Box = pictureButton(this, "Ramka4Box", QStringLiteral("ramka 4 mm"), {10, 292});
     Ramka4Box->setCheck(true);
     connect(Ramka4Box, &TWCButton::OnMouseUp, this, &TFOdbior::Ramka4BoxMouseUp);
-    Ramka10Box = button(this, "Ramka10Box", QStringLiteral("ramka 10 mm"), {Ramka4Box->x() + Ramka4Box->width() + 6, 292});
+    Ramka10Box = pictureButton(this, "Ramka10Box", QStringLiteral("ramka 10 mm"), {Ramka4Box->x() + Ramka4Box->width() + 6, 292});
     Ramka10Box->setCheck(true);
     connect(Ramka10Box, &TWCButton::OnMouseUp, this, &TFOdbior::Ramka10BoxMouseUp);
     Label6 = label(this, "Label6", QStringLiteral("wszystkie zdjęcia z ramką"),
@@ -302,12 +293,12 @@ void TFOdbior::buildLayout()
     Uwagi->hide();
 
     // Where the order goes.
-    WrocBtn = button(this, "WrocBtn", QStringLiteral("wróć"), {10, 540});
+    WrocBtn = pictureButton(this, "WrocBtn", QStringLiteral("wróć"), {10, 540});
     connect(WrocBtn, &TWCButton::OnClick, this, &TFOdbior::WrocBtnClick);
-    DalejBtn = button(this, "DalejBtn", QStringLiteral("wyślij"), {0, 540});
+    DalejBtn = pictureButton(this, "DalejBtn", QStringLiteral("wyślij"), {0, 540});
     DalejBtn->move(width() - 10 - DalejBtn->width(), 540);
     connect(DalejBtn, &TWCButton::OnClick, this, &TFOdbior::DalejBtnClick);
-    Nagraj = button(this, "Nagraj", QStringLiteral("znak nagraj"), {0, 540});
+    Nagraj = pictureButton(this, "Nagraj", QStringLiteral("znak nagraj"), {0, 540});
     Nagraj->move(DalejBtn->x() - 40 - Nagraj->width(), 540);
     connect(Nagraj, &TWCButton::OnClick, this, &TFOdbior::NagrajClick);
     Label2 = label(this, "Label2", QStringLiteral("nagraj na CD"), {Nagraj->x() - 20, 540 + Nagraj->height() + 2, Nagraj->width() + 40, 16});

@@ -49,6 +49,7 @@
 #include <algorithm>
 #include <climits>
 #include <iterator>
+#include <numeric>
 
 namespace {
 
@@ -124,26 +125,10 @@ void letMessagesRun()
 
 QLabel* smallLabel(QWidget* parent, const char* name, const QString& text, unsigned colour = kNavy)
 {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    QFont font("Arial");
-    font.setPixelSize(10);
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, zk::fromBgr(colour));
-    label->setPalette(pal);
+    auto* label = arialLabel(parent, name, text, 10, false, zk::fromBgr(colour));
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setWordWrap(true);
     return label;
-}
-
-TWCButton* pictureButton(QWidget* parent, const char* name, const char* face)
-{
-    auto* b = new TWCButton(parent);
-    b->setObjectName(name);
-    applyFaces(b, QString::fromUtf8(face));
-    b->setFixedSize(b->size());  // the faces size the button; layouts keep it
-    return b;
 }
 
 // A picture button with its label under it.
@@ -592,6 +577,17 @@ int TFWybrane::photoCount() const
     return Multi ? Multi->count() : 0;
 }
 
+std::vector<int> TFWybrane::labelledPhotos() const
+{
+    if (!Multi)
+        return {};
+    if (!ApplyToAll)
+        return Multi->selectedIndexes();
+    std::vector<int> all(Multi->count());
+    std::iota(all.begin(), all.end(), 0);
+    return all;
+}
+
 int TFWybrane::selectedPhotoCount() const
 {
     return Multi ? Multi->selectedCount() : 0;
@@ -782,14 +778,7 @@ void TFWybrane::FormatyImageSelect(int index)
             if (!Multi || f < 0)
                 return;
             const QString caption = CaptionForFormat(Formaty->caption(f, zk::Caption::Bottom), Papier->selectedIndex());
-            std::vector<int> photos;
-            if (ApplyToAll) {
-                for (int i = 0; i < Multi->count(); ++i)
-                    photos.push_back(i);
-            } else {
-                photos = Multi->selectedIndexes();
-            }
-            for (int i : photos) {
+            for (int i : labelledPhotos()) {
                 if (!Multi || i >= Multi->count())
                     break;
                 Multi->setCaption(i, zk::Caption::Info, caption);
@@ -919,14 +908,7 @@ void TFWybrane::copiesToPhotos(int copies)
             if (!Multi)
                 return;
             const QString caption = CopiesCaptionFor(copies);
-            std::vector<int> photos;
-            if (ApplyToAll) {
-                for (int i = 0; i < Multi->count(); ++i)
-                    photos.push_back(i);
-            } else {
-                photos = Multi->selectedIndexes();
-            }
-            for (int i : photos) {
+            for (int i : labelledPhotos()) {
                 if (!Multi || i >= Multi->count())
                     break;
                 Multi->setCaption(i, zk::Caption::Top, caption);

@@ -9,6 +9,7 @@
 #include <QList>
 
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QKeyEvent;
@@ -182,6 +183,8 @@ private:
     bool ensureFullSize(int index);
     int photoCount() const;
     int selectedPhotoCount() const;
+    // The photos a format or copies choice applies to: all with ApplyToAll, else the selected ones.
+    std::vector<int> labelledPhotos() const;
     void deselectAllPhotos();
 
     QVBoxLayout* border3Layout_ = nullptr;

@@ -1,5 +1,6 @@
 #include "app/Globals.h"
 
+#include "app/KalendarOrder.h"
 #include "app/Main.h"
 #include "app/MinorWindows.h"
 #include "app/Options.h"
@@ -113,6 +114,7 @@ void createGlobals()
     create(FPodgladFormatu);
     create(Druk);
     create(FKal);
+    FKal->setOrder(formatWindowOrder());
     create(FWersja, "FWersja", "Wersja programu");
     create(FSaturacja, "FSaturacja", "Nasycenie kolorów");
     create(Form1);

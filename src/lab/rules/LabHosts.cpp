@@ -82,6 +82,8 @@ QString LabPageUrl(LabPage page, bool labBrand)
     case LabPage::Payment:
         return labBrand ? QStringLiteral("http://%1/proto3/pay.php").arg(kWebSite)
                         : QStringLiteral("http://%1/~proto/pay.php").arg(kSecondLabAddress);
+    case LabPage::ComposerHelp:
+        return QStringLiteral("http://%1/pomoc7.htm").arg(kWebSite);
     }
     return {};
 }

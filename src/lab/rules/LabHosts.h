@@ -36,5 +36,6 @@ enum class LabPage {
     Help,     // the help page of the main window's logo button
     KeyHelp,  // the help page of the F1 key
     Payment,  // the card payment page after a finished send
+    ComposerHelp,  // the help page of the calendar and card composer, on the old site
 };
 QString LabPageUrl(LabPage page, bool labBrand);

@@ -144,11 +144,15 @@ TEST_F(Kalendar, OpensOnTheFirstTemplateWithThreeLayersAndTheMiddleOfThePhoto)
         s.composed = !kal.Image->shown().isNull();
         seen.push_back(s);
     };
-    // The second template picked, then the close box; shown again, the
-    // window starts afresh.
+    // The photo put in and moved, the second template picked (which wipes
+    // the photo part), then the close box; shown again, the window starts afresh.
     EXPECT_EQ(run([&] {
                   look();
+                  press(kal.DodajBtn);
+                  press(kal.EZButton3);
                   road::clickItem(kal.Wybor, 1);
+                  EXPECT_TRUE(kal.Image->layer(1).image.isNull());
+                  EXPECT_EQ(kal.Image->layer(1).position, QPoint(0, 0));
                   EXPECT_LE(kal::colourDistance(kal.Image->layer(2).image.pixel(100, 140), kal::kZima.ink.rgb()),
                             kJpegError);
                   EXPECT_LT(qGray(kal.Image->layer(2).alpha.pixel(60, 60)), 20); // Zima's window

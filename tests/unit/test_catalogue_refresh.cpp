@@ -280,6 +280,97 @@ TEST(CatalogueRefresh, WholeRefreshInOrderAndFormatsOnlyWhenChanged)
     EXPECT_EQ(readFile(dir.filePath("formaty.xml")), changed + "\r\n");
 }
 
+TEST(CatalogueRefresh, OnlyAnAnswerThatReadsAsTheCatalogueIsStored)
+{
+    const QByteArray portal = "<html><head><title>Hotspot</title></head><body><p>Zaloguj</p></body></html>";
+    const QByteArray proxyError = "<!DOCTYPE html>\n<html><body><h1>502 Bad Gateway</h1><hr>nginx</body></html>\n";
+    struct Row {
+        CatalogueKind kind;
+        QByteArray body;
+        bool stored;
+    };
+    const Row rows[] = {
+        {CatalogueKind::Formats, kFormats, true},
+        {CatalogueKind::Formats, "", false},
+        {CatalogueKind::Formats, portal, false},
+        {CatalogueKind::Formats, proxyError, false},
+        {CatalogueKind::Formats, "<formaty/>", false},
+        {CatalogueKind::Formats, "<formaty><lista/><dostepne/></formaty>", false},
+        {CatalogueKind::Formats, "<formaty><lista><f Nazwa=\"10x15\"/></lista>", false}, // cut short
+        {CatalogueKind::Points, kPoints, true},
+        {CatalogueKind::Points, "", false},
+        {CatalogueKind::Points, portal, false},
+        {CatalogueKind::Points, "<punkty/>", false},
+        {CatalogueKind::Points, "<punkty><miasto Nazwa=\"Opole\"/></punkty>", false},
+        {CatalogueKind::Servers, "<serwery><lista><s Adres=\"lab\"/></lista></serwery>", true},
+        {CatalogueKind::Servers, "<serwery/>", true},
+        {CatalogueKind::Servers, "", false},
+        {CatalogueKind::Servers, portal, false},
+        {CatalogueKind::Messages, "<wiadomosci/>", true},
+        {CatalogueKind::Messages, "", false},
+        {CatalogueKind::Messages, portal, false},
+        {CatalogueKind::Messages, "Service Unavailable", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << int(r.kind) << " " << r.body.toStdString());
+        EXPECT_EQ(ReadsAsCatalogue(r.kind, r.body), r.stored);
+    }
+
+    // A refused answer is a failed refresh: the old file stays byte for byte,
+    // with its time, and the program does not restart.
+    for (const CatalogueDocument& document : DatedCatalogues(true, 0)) {
+        for (const Row& r : rows) {
+            if (r.kind != document.kind || r.stored)
+                continue;
+            SCOPED_TRACE(testing::Message() << document.localName.toStdString() << " " << r.body.toStdString());
+            QTemporaryDir dir;
+            const QString path = dir.filePath(document.localName);
+            writeFile(path, "old catalogue\r\n");
+            FakeSource source;
+            source.heads[document.serverDocument] = kFileTime.addSecs(3600);
+            source.gets[document.serverDocument] = {r.body, kFileTime.addSecs(3600)};
+            EXPECT_EQ(RefreshIfNewer(document, dir.path(), source, {}), RefreshOutcome::Failed);
+            EXPECT_EQ(readFile(path), "old catalogue\r\n");
+            EXPECT_EQ(QFileInfo(path).lastModified(), kFileTime);
+        }
+    }
+    QTemporaryDir dir;
+    writeFile(dir.filePath("wiadomosci.xml"), "<wiadomosci>stare</wiadomosci>\r\n");
+    FakeSource source;
+    source.gets["wiadomoscip.xml"] = {portal, std::nullopt};
+    source.gets["formaty2p.xml"] = {portal, std::nullopt};
+    EXPECT_FALSE(RefreshCatalogues(true, 0, dir.path(), source, {}));
+    EXPECT_EQ(readFile(dir.filePath("wiadomosci.xml")), "<wiadomosci>stare</wiadomosci>\r\n");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("formaty.xml")));
+}
+
+TEST(CatalogueRefresh, AServerClockInTheFutureNeverFreezesTheCatalogue)
+{
+    const CatalogueDocument formaty = DatedCatalogues(true, 0).back();
+    ASSERT_EQ(formaty.localName, "formaty.xml");
+    const QDateTime year2100(QDate(2100, 1, 1), QTime(0, 0), Qt::UTC);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("formaty.xml");
+    FakeSource source;
+    source.gets["formaty2p.xml"] = {kFormats, year2100};
+    ASSERT_EQ(RefreshIfNewer(formaty, dir.path(), source, {}), RefreshOutcome::Written);
+    EXPECT_LE(QFileInfo(path).lastModified(), QDateTime::currentDateTimeUtc()) << "never a file time after now";
+
+    // The lab's next catalogue, an hour from now, is fetched.
+    QByteArray next = kFormats;
+    next.replace("10x15", "13x18");
+    const QDateTime inAnHour = QDateTime::currentDateTimeUtc().addSecs(3600);
+    source.heads["formaty2p.xml"] = inAnHour;
+    source.gets["formaty2p.xml"] = {next, inAnHour};
+    EXPECT_EQ(RefreshIfNewer(formaty, dir.path(), source, {}), RefreshOutcome::Written);
+    EXPECT_EQ(readFile(path), next + "\r\n");
+
+    // A file stamped in 2100 by an older version is refreshed all the same.
+    writeFile(path, "old catalogue\r\n", year2100);
+    EXPECT_EQ(RefreshIfNewer(formaty, dir.path(), source, {}), RefreshOutcome::Written);
+    EXPECT_LE(QFileInfo(path).lastModified(), QDateTime::currentDateTimeUtc());
+}
+
 TEST(CatalogueRefresh, SecondLabWritesEmptyMessages)
 {
     QTemporaryDir dir;

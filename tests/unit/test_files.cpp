@@ -75,38 +75,42 @@ QImage noise(int w, int h)
 
 TEST(CheckedWriter, AFullDiskKeepsEveryOldFileByteForByteAndReportsTheFailure)
 {
-    const QByteArray big(64 * 1024, 'z');
-    const QByteArray formats = "<formaty><lista><f Papier=\"1\" Nazwa=\"10x15\"/></lista></formaty>\r\n" + big;
+    const auto formats = [](int size) {
+        return "<formaty><lista><f Papier=\"1\" Nazwa=\"10x15\"/></lista></formaty>\r\n" + QByteArray(size, ' ');
+    };
     struct Case {
         const char* name;
         const char* file;
         QByteArray old;
-        std::function<bool(const QString&)> write;
+        std::function<bool(const QString&, int size)> write; // about `size` new bytes
     };
     const Case cases[] = {
         {"the writer itself", "plik.dat", "old content\r\n",
-         [&](const QString& path) { return bool(zk::writeFileChecked(path, big)); }},
+         [](const QString& path, int size) { return bool(zk::writeFileChecked(path, QByteArray(size, 'z'))); }},
         {"the settings", "zenkavo.ini", "[Main]\r\nLogin=\r\nHaslo=\r\n[Odbior]\r\nMiasto=Opole\r\n",
-         [](const QString& path) {
-             return zk::IniFile(path).writeString("Warning", "Klucz", QString(30000, QLatin1Char('x')));
+         [](const QString& path, int size) {
+             return zk::IniFile(path).writeString("Warning", "Klucz", QString(size, QLatin1Char('x')));
          }},
         {"a catalogue", "formaty.xml", "<formaty><lista><f Nazwa=\"9x13\"/></lista></formaty>\r\n",
-         [&](const QString& path) {
-             return StoreCatalogue(path, formats, QDateTime::currentDateTimeUtc()) != StoreOutcome::Failed;
+         [&](const QString& path, int size) {
+             return StoreCatalogue(path, formats(size), QDateTime::currentDateTimeUtc()) != StoreOutcome::Failed;
          }},
         {"an order description", "zdjecie.ftn", "W1phbWF3aWFuaWVd\r\n",
-         [&](const QString& path) { return SaveOrderDescription(path, big); }},
+         [](const QString& path, int size) { return SaveOrderDescription(path, QByteArray(size, 'Q')); }},
         {"a saved photo", "zdjecie.jpg", "\xFF\xD8\xFF old photo",
-         [](const QString& path) { return zk::saveJpeg(noise(300, 200), 95, path); }},
+         [](const QString& path, int size) { return zk::saveJpeg(noise(size / 60, 30), 95, path); }},
     };
-    // A limit below one write buffer, and one the write passes part-way.
-    for (const rlim_t limit : {rlim_t(1000), rlim_t(20000)}) {
+    // A write smaller than a write buffer that fails at the flush, and a large
+    // one that passes the limit part-way.
+    const std::pair<rlim_t, int> limits[] = {{1000, 3000}, {20000, 64 * 1024}};
+    for (const auto& [limit, size] : limits) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.name << ", limit " << limit);
             QTemporaryDir dir;
             const QString path = dir.filePath(c.file);
             zk::test::writeAll(path, c.old);
-            EXPECT_EQ(inChild([&] { return c.write(path); }, fileSizeLimit(limit)), 1) << "the failure is reported";
+            EXPECT_EQ(inChild([&] { return c.write(path, size); }, fileSizeLimit(limit)), 1)
+                << "the failure is reported";
             EXPECT_EQ(zk::test::readAll(path), c.old);
             EXPECT_EQ(entries(dir.path()), QStringList{c.file}) << "no temporary file left behind";
         }

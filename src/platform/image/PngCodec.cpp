@@ -127,22 +127,35 @@ constexpr int kAlphaByte = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? 3 : 0;
 
 void addRow(const png_byte* row, const PngLayout& layout, int factor, BandSums* sums)
 {
-    const int channels = layout.alpha ? 4 : 3;
-    for (png_uint_32 x = 0; x < layout.width; ++x) {
-        const png_byte* p = row + size_t(x) * size_t(channels);
-        const size_t out = x / png_uint_32(factor);
-        std::uint64_t* c = sums->colour.data() + out * size_t(channels);
-        if (layout.alpha) {
-            const unsigned a = p[kAlphaByte];
-            sums->alpha[out] += a;
-            for (int k = 0; k < 4; ++k)
-                if (k != kAlphaByte)
-                    c[k] += std::uint64_t(p[k]) * a;
-        } else {
-            c[0] += p[0];
-            c[1] += p[1];
-            c[2] += p[2];
+    const size_t width = layout.width;
+    if (layout.alpha) {
+        std::uint64_t* c = sums->colour.data();
+        std::uint64_t* a = sums->alpha.data();
+        for (size_t x = 0; x < width; c += 4, ++a) {
+            const size_t end = std::min(width, x + size_t(factor));
+            for (; x < end; ++x) {
+                const png_byte* p = row + x * 4;
+                const unsigned alpha = p[kAlphaByte];
+                *a += alpha;
+                for (int k = 0; k < 4; ++k)
+                    c[k] += std::uint64_t(p[k]) * alpha; // the alpha's own sum is not used
+            }
         }
+        return;
+    }
+    std::uint64_t* c = sums->colour.data();
+    for (size_t x = 0; x < width; c += 3) {
+        const size_t end = std::min(width, x + size_t(factor));
+        std::uint64_t r = 0, g = 0, b = 0;
+        for (; x < end; ++x) {
+            const png_byte* p = row + x * 3;
+            r += p[0];
+            g += p[1];
+            b += p[2];
+        }
+        c[0] += r;
+        c[1] += g;
+        c[2] += b;
     }
 }
 

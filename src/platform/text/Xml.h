@@ -32,8 +32,9 @@ struct XmlNode {
 // is UTF-8 and anything else Windows-1250.
 QString decodeXmlBytes(const QByteArray& bytes);
 
-// Documents larger than this are not read: no catalogue comes near it.
-inline constexpr qsizetype kMaxXmlBytes = 16 * 1024 * 1024;
+// Documents larger than this are not read: no catalogue comes near it, and
+// reading one this large takes about a second.
+inline constexpr qsizetype kMaxXmlBytes = 4 * 1024 * 1024;
 
 // The root element; nullopt for an empty, malformed or absurdly deep document,
 // one larger than kMaxXmlBytes, one with an element of more than 256

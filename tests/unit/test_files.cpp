@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "lab/rules/CatalogueRefresh.h"
 #include "lab/rules/OrderDescription.h"
+#include "order/rules/FolderScan.h"
 #include "platform/Files.h"
 #include "platform/image/Codecs.h"
 #include "platform/text/IniFile.h"
@@ -216,6 +217,7 @@ TEST(RegularFilesOnly, APipeOrADeviceInPlaceOfAPhotoIsRefusedWithoutWaiting)
         EXPECT_FALSE(zk::readImageSize(path).has_value());
         QFile file;
         EXPECT_FALSE(zk::openRegularFile(file, path));
+        EXPECT_TRUE(MakeThumbnail(path).isNull()) << "the folder scan goes on to the next photo";
     }
     EXPECT_FALSE(zk::parseXmlFile(catalogue).has_value());
 

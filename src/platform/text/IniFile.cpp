@@ -288,6 +288,8 @@ QStringList IniFile::readSection(const QString& section) const
 
 bool IniFile::deleteKey(const QString& section, const QString& key)
 {
+    if (!QFileInfo::exists(path_))
+        return true; // nothing to remove, and no lock needed
     const ChangeLock lock(path_);
     if (!lock.held())
         return false;
@@ -311,6 +313,8 @@ bool IniFile::deleteKey(const QString& section, const QString& key)
 
 bool IniFile::eraseSection(const QString& section)
 {
+    if (!QFileInfo::exists(path_))
+        return true; // nothing to remove, and no lock needed
     const ChangeLock lock(path_);
     if (!lock.held())
         return false;

@@ -1,4 +1,5 @@
-// Loading pictures of any format by content, sizes through Qt, and fitting into a box.
+// Loading pictures of any format by extension and content, refusals by size, sizes
+// through Qt, and fitting into a box.
 #include "platform/image/Codecs.h"
 
 #include "TestSupport.h"
@@ -39,7 +40,7 @@ const char* kSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="800" height
 
 } // namespace
 
-TEST(LoadImage, ChoosesTheDecoderByContentNotByName)
+TEST(LoadImage, AMisnamedPictureIsReadByItsContent)
 {
     QTemporaryDir dir;
     const QString jpegNamedPng = dir.filePath("photo.png");

@@ -1,13 +1,92 @@
 #include "platform/Files.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zk {
+namespace {
+
+QString errnoText(const char* what, int error)
+{
+    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// A descriptor open for reading on a regular file, or -1 (errno set).
+int openRegularFd(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0)
+        return -1;
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return -1;
+    }
+    // Non-blocking, so a file swapped for a FIFO after the check above cannot
+    // stop the open; the opened descriptor is checked once more.
+    int fd = -1;
+    do
+        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+bool writeAll(int fd, const char* data, qsizetype size, int* error)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            *error = errno;
+            return false;
+        }
+        if (n == 0) {
+            *error = EIO;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+} // namespace
+
+bool openRegularFile(QFile& file, const QString& path)
+{
+    const int fd = openRegularFd(path);
+    if (fd < 0)
+        return false;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
 
 std::optional<QByteArray> readWholeFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(file, path))
         return std::nullopt;
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -15,4 +94,68 @@ std::optional<QByteArray> readWholeFile(const QString& path)
     return bytes;
 }
 
-}  // namespace zk
+FileWrite writeFileChecked(const QString& path, const QByteArray& bytes)
+{
+    QString target = path;
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        const QString resolved = info.symLinkTarget();
+        if (!resolved.isEmpty())
+            target = resolved;
+    }
+    const QByteArray targetName = QFile::encodeName(target);
+    struct stat old {};
+    const bool replacing = ::stat(targetName.constData(), &old) == 0;
+    if (replacing && !S_ISREG(old.st_mode))
+        return {false, QStringLiteral("not a regular file: ") + target};
+
+    // A new name beside the target; created exclusively, so the umask gives a
+    // new file its usual permissions.
+    const QFileInfo targetInfo(target);
+    const QString folder = targetInfo.absolutePath();
+    QByteArray tempName;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tempName =
+            QFile::encodeName(folder + QStringLiteral("/.") + targetInfo.fileName() + QLatin1Char('.') +
+                              QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".tmp"));
+        fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd < 0 && errno != EEXIST && errno != EINTR)
+            break;
+    }
+    if (fd < 0)
+        return {false, errnoText("cannot create a temporary file", errno)};
+
+    int error = 0;
+    const char* failed = nullptr;
+    if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0) {
+        error = errno;
+        failed = "cannot set permissions";
+    } else if (!writeAll(fd, bytes.constData(), bytes.size(), &error)) {
+        failed = "cannot write";
+    } else if (::fsync(fd) != 0) {
+        error = errno;
+        failed = "cannot flush to disk";
+    }
+    if (::close(fd) != 0 && !failed) {
+        error = errno;
+        failed = "cannot close";
+    }
+    if (!failed && ::rename(tempName.constData(), targetName.constData()) != 0) {
+        error = errno;
+        failed = "cannot rename";
+    }
+    if (failed) {
+        ::unlink(tempName.constData());
+        return {false, errnoText(failed, error)};
+    }
+    // The rename itself reaches the disk with the folder.
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return {true, {}};
+}
+
+} // namespace zk

@@ -4,9 +4,33 @@
 
 #include <optional>
 
+class QFile;
+
 namespace zk {
 
-// The whole content of a file; nullopt when it cannot be opened or read.
+// The whole content of a regular file; nullopt when it cannot be opened or
+// read, or is not a regular file (a named pipe or a device is never waited on).
 std::optional<QByteArray> readWholeFile(const QString& path);
 
-}  // namespace zk
+// Opens `file` for reading on `path` only when it names a regular file. The
+// open never blocks (a FIFO put in place of a photo is refused, not waited
+// on); the type is checked again on the opened descriptor.
+bool openRegularFile(QFile& file, const QString& path);
+
+// The outcome of writeFileChecked; `error` says what went wrong.
+struct FileWrite {
+    bool ok = false;
+    QString error;
+    explicit operator bool() const { return ok; }
+};
+
+// Makes `bytes` the whole content of `path`, or changes nothing. The bytes go
+// to a new temporary file in the same folder; every write, the flush to the
+// disk (fsync) and the close are checked, and only then is the temporary file
+// renamed over `path`, so a reader sees the old file or the new one, never a
+// missing or partial one. On any failure (a full disk, a file size limit, no
+// permission) the temporary file is removed and the old file stays byte for
+// byte. A file replaced keeps its permissions; a symbolic link is followed.
+FileWrite writeFileChecked(const QString& path, const QByteArray& bytes);
+
+} // namespace zk

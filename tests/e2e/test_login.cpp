@@ -138,19 +138,25 @@ TEST_F(LoginTest, AnswersOfTheLoginServer)
     }();
     struct Row {
         const char* name;
-        std::optional<Rule> rule;  // on index.php
+        std::optional<Rule> rule; // on index.php
         const char* password;
-        bool refused;              // nobody listens
+        bool refused; // nobody listens
         bool loggedIn;
-        QString status;            // empty: not checked
+        QString status; // empty: not checked
         QStringList messages;
-        bool newOrderSessionSet;   // a 2xx answer takes NoweBox
+        bool newOrderSessionSet; // a 2xx answer takes NoweBox
     };
     const Row rows[] = {
         {"200", std::nullopt, "demo", false, true, {}, {kFormatsMessage}, true},
         {"401", std::nullopt, "zle", false, false, "Podano błędne hasło lub użytkownika !", {}, false},
-        {"402", Rule::answer(402), "demo", false, false, "Nie można się zalogować.",
-         {"Wykryto nowszą wersję programu. Proszę ściągnąć najnowszą wersję aby móc wysyłać zdjęcia."}, false},
+        {"402",
+         Rule::answer(402),
+         "demo",
+         false,
+         false,
+         "Nie można się zalogować.",
+         {"Wykryto nowszą wersję programu. Proszę ściągnąć najnowszą wersję aby móc wysyłać zdjęcia."},
+         false},
         {"500", Rule::answer(500), "demo", false, false, kFailed, {}, false},
         {"201", Rule::answer(201), "demo", false, false, kFailed, {}, true},
         {"refused connection", std::nullopt, "demo", true, false, kFailed, {}, false},
@@ -172,7 +178,7 @@ TEST_F(LoginTest, AnswersOfTheLoginServer)
         login("demo", r.password);
 
         EXPECT_EQ(FLogin->LoggedIn, r.loggedIn);
-        EXPECT_EQ(FLogin->isVisible(), !r.loggedIn);  // an accepted login closes the window
+        EXPECT_EQ(FLogin->isVisible(), !r.loggedIn); // an accepted login closes the window
         if (!r.status.isEmpty()) {
             EXPECT_EQ(FLogin->StatusLab->text(), r.status);
         }
@@ -247,9 +253,9 @@ TEST_F(LoginTest, FormatsFollowTheirLastModifiedDate)
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
             ASSERT_TRUE(f.setFileTime(fileTime, QFileDevice::FileModificationTime));
         }
-        server.setLastModified("formaty2p.xml",
-                               r.lastModified ? std::optional<std::time_t>(r.lastModified->toSecsSinceEpoch())
-                                              : std::nullopt);
+        server.setLastModified("formaty2p.xml", r.lastModified
+                                                    ? std::optional<std::time_t>(r.lastModified->toSecsSinceEpoch())
+                                                    : std::nullopt);
         messages.clear();
         restarts = 0;
 
@@ -261,16 +267,68 @@ TEST_F(LoginTest, FormatsFollowTheirLastModifiedDate)
     }
 }
 
+TEST_F(LoginTest, AnAnswerThatIsNotTheCatalogueKeepsTheOldOne)
+{
+    const QByteArray oldFormats = CatalogueTextLines(served("formaty2p.xml")).replace("10x15", "9x13");
+    const QByteArray oldMessages = "<wiadomosci><info/></wiadomosci>\r\n";
+    const auto getOnly = [](Rule r) {
+        r.method = "GET";
+        return r;
+    };
+    const std::pair<const char*, Rule> answers[] = {
+        {"a captive portal's page",
+         getOnly(Rule::answer(200, "<html><head><title>Wi-Fi</title></head><body>Zaloguj</body></html>",
+                              {{"Content-Type", "text/html"}}))},
+        {"an empty body", getOnly(Rule::answer(200))},
+    };
+    for (const auto& [name, rule] : answers) {
+        SCOPED_TRACE(name);
+        writeAll(home.file("formaty.xml"), oldFormats);
+        writeAll(home.file("wiadomosci.xml"), oldMessages);
+        {
+            QFile f(home.file("formaty.xml"));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTimeUtc().addDays(-10), QFileDevice::FileModificationTime));
+        }
+        server.clearRules();
+        server.setLastModified("formaty2p.xml", QDateTime::currentDateTimeUtc().addDays(-1).toSecsSinceEpoch());
+        server.setRule("formaty2p.xml", rule);
+        server.setRule("wiadomoscip.xml", rule);
+        messages.clear();
+        restarts = 0;
+        login("demo", "demo");
+        ASSERT_TRUE(FLogin->LoggedIn);
+        EXPECT_TRUE(scriptsRequested().contains("GET formaty2p.xml"));
+        EXPECT_EQ(readAll(home.file("formaty.xml")), oldFormats);
+        EXPECT_EQ(readAll(home.file("wiadomosci.xml")), oldMessages);
+        EXPECT_EQ(restarts, 0);
+        EXPECT_TRUE(messages.isEmpty());
+        server.clearRequests();
+    }
+}
+
+TEST_F(LoginTest, ALastModifiedIn2100IsStoredAsNow)
+{
+    const QDateTime year2100(QDate(2100, 1, 1), QTime(0, 0), Qt::UTC);
+    server.setLastModified("formaty2p.xml", year2100.toSecsSinceEpoch());
+    login("demo", "demo");
+    ASSERT_TRUE(FLogin->LoggedIn);
+    EXPECT_EQ(readAll(home.file("formaty.xml")), CatalogueTextLines(served("formaty2p.xml")));
+    EXPECT_LE(QFileInfo(home.file("formaty.xml")).lastModified(), QDateTime::currentDateTimeUtc());
+}
+
 TEST_F(LoginTest, FailedDownloadKeepsTheOldCatalogue)
 {
     const QByteArray old = zk::base64Lines("<punkty>stare</punkty>");
     const std::pair<const char*, Rule> failures[] = {
-        {"500", [] {
+        {"500",
+         [] {
              Rule r = Rule::answer(500, "<punkty>niepełne");
              r.method = "GET";
              return r;
          }()},
-        {"connection cut", [] {
+        {"connection cut",
+         [] {
              Rule r = Rule::reset();
              r.method = "GET";
              return r;
@@ -285,7 +343,7 @@ TEST_F(LoginTest, FailedDownloadKeepsTheOldCatalogue)
             ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTimeUtc().addDays(-3), QFileDevice::FileModificationTime));
         }
         server.clearRules();
-        server.setRule("punkty.xml", rule);  // the HEAD says newer, the GET fails
+        server.setRule("punkty.xml", rule); // the HEAD says newer, the GET fails
         login("demo", "demo");
         ASSERT_TRUE(FLogin->LoggedIn);
         EXPECT_TRUE(scriptsRequested().contains("GET punkty.xml"));
@@ -392,13 +450,14 @@ TEST_F(LoginTest, FieldsAreKeptForTheNextShowing)
         QSettings store(path, QSettings::IniFormat);
         store.beginGroup("TFLogin");
         const std::pair<const char*, const char*> values[] = {
-            {"Edit1_Text", "jan"},          {"Edit2_Text", "tajne"},           {"Port_Text", "3128"},
-            {"Proxy_Text", "proxy.example"}, {"ProxyBox_Checked", "True"},      {"InfoBox_Checked", "False"},
+            {"Edit1_Text", "jan"},        {"Edit2_Text", "tajne"},
+            {"Port_Text", "3128"},        {"Proxy_Text", "proxy.example"},
+            {"ProxyBox_Checked", "True"}, {"InfoBox_Checked", "False"},
             {"FormVersion", "0"},
         };
         for (const auto& [key, value] : values)
             EXPECT_EQ(store.value(key).toString(), value) << key;
-        EXPECT_EQ(store.childKeys().size(), 7);  // NoweBox is not kept
+        EXPECT_EQ(store.childKeys().size(), 7); // NoweBox is not kept
         store.setValue("Edit1_Text", "ala");
     }
 
@@ -414,7 +473,7 @@ TEST_F(LoginTest, FieldsAreKeptForTheNextShowing)
     EXPECT_TRUE(FLogin->ProxyBox->isChecked());
     EXPECT_TRUE(FLogin->Proxy->isEnabled());
     EXPECT_FALSE(FLogin->InfoBox->isChecked());
-    EXPECT_FALSE(FLogin->NoweBox->isChecked());  // kept for the run, not stored
+    EXPECT_FALSE(FLogin->NoweBox->isChecked()); // kept for the run, not stored
     EXPECT_TRUE(FLogin->StatusLab->text().isEmpty());
     FLogin->close();
     EXPECT_EQ(int(QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser)),
@@ -432,7 +491,7 @@ TEST_F(LoginTest, EnterInThePasswordLogsInAndThePagesOpen)
     EXPECT_EQ(scriptsRequested().value(0), "GET index.php");
 
     FLogin->Show();
-    EXPECT_FALSE(FLogin->LoggedIn);  // every showing starts logged out
+    EXPECT_FALSE(FLogin->LoggedIn); // every showing starts logged out
     for (TWCButton* b : {FLogin->PassBtn, FLogin->RegBtn, FLogin->CheckBtn})
         QTest::mouseClick(b, Qt::LeftButton);
     EXPECT_EQ(urls, QStringList({"https://www.zenkavo.pl/proto3/zmiana_hasla.php",
@@ -441,4 +500,4 @@ TEST_F(LoginTest, EnterInThePasswordLogsInAndThePagesOpen)
     EXPECT_FALSE(FLogin->isVisible());
 }
 
-}  // namespace
+} // namespace

@@ -16,6 +16,10 @@ namespace {
 
 const QDateTime kFileTime(QDate(2024, 5, 1), QTime(12, 0, 0), Qt::UTC);
 
+// The smallest catalogues their readers accept.
+const QByteArray kPoints = "<punkty><miasto Nazwa=\"Opole\"><punkt Adr=\"Rynek 1\" Abr=\"OP1\"/></miasto></punkty>\n";
+const QByteArray kFormats = "<formaty><lista><f Papier=\"1\" Nazwa=\"10x15\"/></lista><dostepne/></formaty>";
+
 QByteArray readFile(const QString& path)
 {
     QFile f(path);
@@ -34,8 +38,8 @@ void writeFile(const QString& path, const QByteArray& bytes, const QDateTime& mo
 // Answers as a test sets them; records every request.
 class FakeSource : public CatalogueSource {
 public:
-    std::map<QString, QDateTime> heads;  // absent: no date
-    std::map<QString, CatalogueAnswer> gets;  // absent: the download fails
+    std::map<QString, QDateTime> heads;      // absent: no date
+    std::map<QString, CatalogueAnswer> gets; // absent: the download fails
     QStringList calls;
 
     std::optional<QDateTime> headDate(const QString& document, CatalogueDate header) override
@@ -58,16 +62,22 @@ TEST(CatalogueRefresh, DocumentsFollowTheEdition)
         bool labBrand;
         int priceVariant;
         QString messages;
-        QStringList documents;  // local <- server, in order
+        QStringList documents; // local <- server, in order
     };
     const Row rows[] = {
-        {true, 0, "wiadomoscip.xml",
+        {true,
+         0,
+         "wiadomoscip.xml",
          {"serwery.xml<-serwery.php", "punkty.xml<-punkty.xml", "punktyGadzety.xml<-punktyGadzety.xml",
           "formaty.xml<-formaty2p.xml"}},
-        {true, 1, "wiadomoscif.xml",
+        {true,
+         1,
+         "wiadomoscif.xml",
          {"serwery.xml<-serwery.php", "punkty.xml<-punkty.xml", "punktyGadzety.xml<-punktyGadzety.xml",
           "formaty.xml<-formaty2f.xml"}},
-        {true, 2, "wiadomoscip.xml",
+        {true,
+         2,
+         "wiadomoscip.xml",
          {"serwery.xml<-serwery.php", "punkty.xml<-punkty.xml", "punktyGadzety.xml<-punktyGadzety.xml",
           "formaty.xml<-formaty2f.xml"}},
         {false, 1, "", {"serwery.xml<-serwery.php", "punkty.xml<-punkty.xml", "formaty.xml<-formaty2p.xml"}},
@@ -97,7 +107,7 @@ TEST(CatalogueRefresh, TextIsStoredAsCrLfLines)
         {"a\rb", "a\r\nb\r\n"},
         {"a\n\nb\n", "a\r\n\r\nb\r\n"},
         {"a\r\r\nb", "a\r\n\r\nb\r\n"},
-        {"\xb3\xb9\xea\n", "\xb3\xb9\xea\r\n"},  // bytes pass untouched
+        {"\xb3\xb9\xea\n", "\xb3\xb9\xea\r\n"}, // bytes pass untouched
     };
     for (const auto& [received, stored] : cases) {
         SCOPED_TRACE(received.toStdString());
@@ -115,12 +125,12 @@ TEST(CatalogueRefresh, Base64IsStoredInLinesOf76)
     EXPECT_EQ(stored, zk::base64Lines(received));
     const QList<QByteArray> lines = stored.split('\n');
     ASSERT_GE(lines.size(), 3);
-    EXPECT_TRUE(lines.last().isEmpty());  // the last line has its CR LF too
+    EXPECT_TRUE(lines.last().isEmpty()); // the last line has its CR LF too
     for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
         EXPECT_TRUE(lines[i].endsWith('\r'));
         EXPECT_EQ(lines[i].size(), i + 2 < lines.size() ? 77 : lines[i].size());
     }
-    EXPECT_EQ(zk::base64Decode(stored), received);  // byte for byte
+    EXPECT_EQ(zk::base64Decode(stored), received); // byte for byte
 }
 
 TEST(CatalogueRefresh, OnlyAStrictlyLaterServerDateIsNewer)
@@ -131,7 +141,7 @@ TEST(CatalogueRefresh, OnlyAStrictlyLaterServerDateIsNewer)
         {kFileTime.addDays(-1), false},
         {kFileTime, false},
         {kFileTime.addSecs(1), true},
-        {kFileTime.toTimeZone(QTimeZone(7200)), false},  // the same instant in another zone
+        {kFileTime.toTimeZone(QTimeZone(7200)), false}, // the same instant in another zone
     };
     for (const auto& [server, newer] : cases) {
         SCOPED_TRACE(server ? server->toString(Qt::ISODate).toStdString() : "none");
@@ -152,26 +162,40 @@ TEST(CatalogueRefresh, RefreshIfNewerKeepsOrReplacesTheFile)
         const char* name;
         bool localFile;
         std::optional<QDateTime> head;
-        std::optional<QByteArray> download;  // nullopt: the GET fails
+        std::optional<QByteArray> download; // nullopt: the GET fails
         RefreshOutcome outcome;
         QStringList calls;
-        std::optional<QByteArray> fileAfter;  // nullopt: no file
+        std::optional<QByteArray> fileAfter; // nullopt: no file
     };
     const QString head = "HEAD punkty.xml Last-Modified";
     const QString get = "GET punkty.xml";
-    const QByteArray fresh = "<punkty/>\n";
+    const QByteArray fresh = kPoints;
     const Row rows[] = {
         {"no file: downloaded", false, std::nullopt, fresh, RefreshOutcome::Written, {get}, zk::base64Lines(fresh)},
-        {"no file, failed download: none", false, std::nullopt, std::nullopt, RefreshOutcome::Failed, {get},
+        {"no file, failed download: none",
+         false,
+         std::nullopt,
+         std::nullopt,
+         RefreshOutcome::Failed,
+         {get},
          std::nullopt},
         {"no date: kept", true, std::nullopt, fresh, RefreshOutcome::Kept, {head}, oldStored},
         {"a day earlier: kept", true, kFileTime.addDays(-1), fresh, RefreshOutcome::Kept, {head}, oldStored},
-        {"an hour later: replaced", true, serverTime, fresh, RefreshOutcome::Written, {head, get},
+        {"an hour later: replaced",
+         true,
+         serverTime,
+         fresh,
+         RefreshOutcome::Written,
+         {head, get},
          zk::base64Lines(fresh)},
-        {"an hour later, failed download: old file stays", true, serverTime, std::nullopt, RefreshOutcome::Failed,
-         {head, get}, oldStored},
-        {"an hour later, same content", true, serverTime, QByteArray("old catalogue\r\n"),
-         RefreshOutcome::Unchanged, {head, get}, std::nullopt},
+        {"an hour later, failed download: old file stays",
+         true,
+         serverTime,
+         std::nullopt,
+         RefreshOutcome::Failed,
+         {head, get},
+         oldStored},
+        {"an hour later, same content", true, serverTime, fresh, RefreshOutcome::Unchanged, {head, get}, std::nullopt},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -218,9 +242,9 @@ TEST(CatalogueRefresh, WholeRefreshInOrderAndFormatsOnlyWhenChanged)
     const QDateTime modified = kFileTime;
     source.gets["wiadomoscip.xml"] = {"<wiadomosci>\n</wiadomosci>", std::nullopt};
     source.gets["serwery.php"] = {"<serwery/>", modified};
-    source.gets["punkty.xml"] = {"<punkty/>", modified};
+    source.gets["punkty.xml"] = {kPoints, modified};
     // punktyGadzety.xml fails: the refresh goes on with the formats.
-    source.gets["formaty2p.xml"] = {"<formaty/>", modified};
+    source.gets["formaty2p.xml"] = {kFormats, modified};
     QStringList status;
     const auto say = [&](const QString& t) { status << t; };
 
@@ -232,9 +256,9 @@ TEST(CatalogueRefresh, WholeRefreshInOrderAndFormatsOnlyWhenChanged)
                                    "Pobieranie nowej listy formatów..."}));
     EXPECT_EQ(readFile(dir.filePath("wiadomosci.xml")), "<wiadomosci>\r\n</wiadomosci>\r\n");
     EXPECT_EQ(readFile(dir.filePath("serwery.xml")), "<serwery/>\r\n");
-    EXPECT_EQ(readFile(dir.filePath("punkty.xml")), zk::base64Lines("<punkty/>"));
+    EXPECT_EQ(readFile(dir.filePath("punkty.xml")), zk::base64Lines(kPoints));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("punktyGadzety.xml")));
-    EXPECT_EQ(readFile(dir.filePath("formaty.xml")), "<formaty/>\r\n");
+    EXPECT_EQ(readFile(dir.filePath("formaty.xml")), kFormats + "\r\n");
 
     // Next login: the server's formats are newer by date but hold the same
     // text, so nothing restarts; a failed messages download keeps the old file.
@@ -242,16 +266,109 @@ TEST(CatalogueRefresh, WholeRefreshInOrderAndFormatsOnlyWhenChanged)
     source.gets.erase("wiadomoscip.xml");
     source.heads["formaty2p.xml"] = modified.addSecs(3600);
     EXPECT_FALSE(RefreshCatalogues(true, 0, dir.path(), source, say));
-    EXPECT_EQ(source.calls, QStringList({"GET wiadomoscip.xml", "HEAD serwery.php Date",
-                                         "HEAD punkty.xml Last-Modified", "GET punktyGadzety.xml",
-                                         "HEAD formaty2p.xml Last-Modified", "GET formaty2p.xml"}));
+    EXPECT_EQ(source.calls,
+              QStringList({"GET wiadomoscip.xml", "HEAD serwery.php Date", "HEAD punkty.xml Last-Modified",
+                           "GET punktyGadzety.xml", "HEAD formaty2p.xml Last-Modified", "GET formaty2p.xml"}));
     EXPECT_EQ(readFile(dir.filePath("wiadomosci.xml")), "<wiadomosci>\r\n</wiadomosci>\r\n");
 
     // Changed formats restart.
-    source.gets["formaty2p.xml"] = {"<formaty>nowe</formaty>", modified.addSecs(3600)};
+    QByteArray changed = kFormats;
+    changed.replace("10x15", "13x18");
+    source.gets["formaty2p.xml"] = {changed, modified.addSecs(3600)};
     source.heads["formaty2p.xml"] = modified.addSecs(7200);
     EXPECT_TRUE(RefreshCatalogues(true, 0, dir.path(), source, say));
-    EXPECT_EQ(readFile(dir.filePath("formaty.xml")), "<formaty>nowe</formaty>\r\n");
+    EXPECT_EQ(readFile(dir.filePath("formaty.xml")), changed + "\r\n");
+}
+
+TEST(CatalogueRefresh, OnlyAnAnswerThatReadsAsTheCatalogueIsStored)
+{
+    const QByteArray portal = "<html><head><title>Hotspot</title></head><body><p>Zaloguj</p></body></html>";
+    const QByteArray proxyError = "<!DOCTYPE html>\n<html><body><h1>502 Bad Gateway</h1><hr>nginx</body></html>\n";
+    struct Row {
+        CatalogueKind kind;
+        QByteArray body;
+        bool stored;
+    };
+    const Row rows[] = {
+        {CatalogueKind::Formats, kFormats, true},
+        {CatalogueKind::Formats, "", false},
+        {CatalogueKind::Formats, portal, false},
+        {CatalogueKind::Formats, proxyError, false},
+        {CatalogueKind::Formats, "<formaty/>", false},
+        {CatalogueKind::Formats, "<formaty><lista/><dostepne/></formaty>", false},
+        {CatalogueKind::Formats, "<formaty><lista><f Nazwa=\"10x15\"/></lista>", false}, // cut short
+        {CatalogueKind::Points, kPoints, true},
+        {CatalogueKind::Points, "", false},
+        {CatalogueKind::Points, portal, false},
+        {CatalogueKind::Points, "<punkty/>", false},
+        {CatalogueKind::Points, "<punkty><miasto Nazwa=\"Opole\"/></punkty>", false},
+        {CatalogueKind::Servers, "<serwery><lista><s Adres=\"lab\"/></lista></serwery>", true},
+        {CatalogueKind::Servers, "<serwery/>", true},
+        {CatalogueKind::Servers, "", false},
+        {CatalogueKind::Servers, portal, false},
+        {CatalogueKind::Messages, "<wiadomosci/>", true},
+        {CatalogueKind::Messages, "", false},
+        {CatalogueKind::Messages, portal, false},
+        {CatalogueKind::Messages, "Service Unavailable", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << int(r.kind) << " " << r.body.toStdString());
+        EXPECT_EQ(ReadsAsCatalogue(r.kind, r.body), r.stored);
+    }
+
+    // A refused answer is a failed refresh: the old file stays byte for byte,
+    // with its time, and the program does not restart.
+    for (const CatalogueDocument& document : DatedCatalogues(true, 0)) {
+        for (const Row& r : rows) {
+            if (r.kind != document.kind || r.stored)
+                continue;
+            SCOPED_TRACE(testing::Message() << document.localName.toStdString() << " " << r.body.toStdString());
+            QTemporaryDir dir;
+            const QString path = dir.filePath(document.localName);
+            writeFile(path, "old catalogue\r\n");
+            FakeSource source;
+            source.heads[document.serverDocument] = kFileTime.addSecs(3600);
+            source.gets[document.serverDocument] = {r.body, kFileTime.addSecs(3600)};
+            EXPECT_EQ(RefreshIfNewer(document, dir.path(), source, {}), RefreshOutcome::Failed);
+            EXPECT_EQ(readFile(path), "old catalogue\r\n");
+            EXPECT_EQ(QFileInfo(path).lastModified(), kFileTime);
+        }
+    }
+    QTemporaryDir dir;
+    writeFile(dir.filePath("wiadomosci.xml"), "<wiadomosci>stare</wiadomosci>\r\n");
+    FakeSource source;
+    source.gets["wiadomoscip.xml"] = {portal, std::nullopt};
+    source.gets["formaty2p.xml"] = {portal, std::nullopt};
+    EXPECT_FALSE(RefreshCatalogues(true, 0, dir.path(), source, {}));
+    EXPECT_EQ(readFile(dir.filePath("wiadomosci.xml")), "<wiadomosci>stare</wiadomosci>\r\n");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("formaty.xml")));
+}
+
+TEST(CatalogueRefresh, AServerClockInTheFutureNeverFreezesTheCatalogue)
+{
+    const CatalogueDocument formaty = DatedCatalogues(true, 0).back();
+    ASSERT_EQ(formaty.localName, "formaty.xml");
+    const QDateTime year2100(QDate(2100, 1, 1), QTime(0, 0), Qt::UTC);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("formaty.xml");
+    FakeSource source;
+    source.gets["formaty2p.xml"] = {kFormats, year2100};
+    ASSERT_EQ(RefreshIfNewer(formaty, dir.path(), source, {}), RefreshOutcome::Written);
+    EXPECT_LE(QFileInfo(path).lastModified(), QDateTime::currentDateTimeUtc()) << "never a file time after now";
+
+    // The lab's next catalogue, an hour from now, is fetched.
+    QByteArray next = kFormats;
+    next.replace("10x15", "13x18");
+    const QDateTime inAnHour = QDateTime::currentDateTimeUtc().addSecs(3600);
+    source.heads["formaty2p.xml"] = inAnHour;
+    source.gets["formaty2p.xml"] = {next, inAnHour};
+    EXPECT_EQ(RefreshIfNewer(formaty, dir.path(), source, {}), RefreshOutcome::Written);
+    EXPECT_EQ(readFile(path), next + "\r\n");
+
+    // A file stamped in 2100 by an older version is refreshed all the same.
+    writeFile(path, "old catalogue\r\n", year2100);
+    EXPECT_EQ(RefreshIfNewer(formaty, dir.path(), source, {}), RefreshOutcome::Written);
+    EXPECT_LE(QFileInfo(path).lastModified(), QDateTime::currentDateTimeUtc());
 }
 
 TEST(CatalogueRefresh, SecondLabWritesEmptyMessages)
@@ -265,4 +382,4 @@ TEST(CatalogueRefresh, SecondLabWritesEmptyMessages)
     EXPECT_EQ(readFile(dir.filePath("wiadomosci.xml")), QByteArray());
 }
 
-}  // namespace
+} // namespace

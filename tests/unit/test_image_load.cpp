@@ -1,4 +1,5 @@
-// Loading pictures of any format by content, sizes through Qt, and fitting into a box.
+// Loading pictures of any format by extension and content, refusals by size, sizes
+// through Qt, and fitting into a box.
 #include "platform/image/Codecs.h"
 
 #include "TestSupport.h"
@@ -39,7 +40,7 @@ const char* kSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="800" height
 
 } // namespace
 
-TEST(LoadImage, ChoosesTheDecoderByContentNotByName)
+TEST(LoadImage, AMisnamedPictureIsReadByItsContent)
 {
     QTemporaryDir dir;
     const QString jpegNamedPng = dir.filePath("photo.png");
@@ -208,4 +209,165 @@ TEST(ScaledToFit, ScalesSmoothly)
     const int grey = qGray(half.pixel(16, 16));
     EXPECT_GT(grey, 90);
     EXPECT_LT(grey, 165);
+}
+
+namespace {
+
+QByteArray jpegBy(bool progressive)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    EXPECT_TRUE(writer.write(pattern(64, 48)));
+    return bytes;
+}
+
+// The frame header made to declare another size and, when `fullChroma`, no
+// chroma subsampling (the scans still hold the small picture).
+QByteArray forgedJpeg(bool progressive, int w, int h, bool fullChroma = false)
+{
+    QByteArray bytes = jpegBy(progressive);
+    const qsizetype sof = bytes.indexOf(progressive ? "\xFF\xC2" : "\xFF\xC0");
+    EXPECT_GT(sof, 0);
+    // marker, length(2), precision, height(2), width(2), components, then id, sampling, table each
+    const char size[] = {char(h >> 8), char(h & 255), char(w >> 8), char(w & 255)};
+    bytes.replace(sof + 5, 4, size, 4);
+    if (fullChroma)
+        bytes[sof + 11] = char(0x11);
+    return bytes;
+}
+
+// A 24-bit BMP header declaring w x h over a kilobyte of pixels.
+QByteArray forgedBmp(int w, int h)
+{
+    QByteArray bytes = saved(pattern(16, 16), "BMP");
+    const auto put32 = [&bytes](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char((v >> (8 * i)) & 255);
+    };
+    put32(18, quint32(w));
+    put32(22, quint32(h));
+    return bytes;
+}
+
+QByteArray png(const QImage& image)
+{
+    return saved(image, "PNG");
+}
+
+// A PNG's IHDR made to declare another size.
+QByteArray forgedPng(int w, int h)
+{
+    QByteArray bytes = png(pattern(16, 16));
+    for (int i = 0; i < 4; ++i) {
+        bytes[16 + i] = char((quint32(w) >> (24 - 8 * i)) & 255);
+        bytes[20 + i] = char((quint32(h) >> (24 - 8 * i)) & 255);
+    }
+    return bytes;
+}
+
+// A TrueVision 2.0 TGA, true colour, top-down.
+QByteArray tga(int w, int h, QRgb colour)
+{
+    QByteArray bytes(18, '\0');
+    bytes[2] = 2;
+    bytes[12] = char(w & 255);
+    bytes[13] = char(w >> 8);
+    bytes[14] = char(h & 255);
+    bytes[15] = char(h >> 8);
+    bytes[16] = 24;
+    bytes[17] = 0x20;
+    const char bgr[] = {char(qBlue(colour)), char(qGreen(colour)), char(qRed(colour))};
+    for (int i = 0; i < w * h; ++i)
+        bytes.append(bgr, 3);
+    bytes.append(QByteArray(8, '\0'));
+    bytes.append("TRUEVISION-XFILE.", 17);
+    bytes.append('\0');
+    return bytes;
+}
+
+} // namespace
+
+TEST(LoadImage, PicturesWhoseDecodeNeedsOver1GBAreRefusedByTheirHeaders)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        const char* file;
+        QByteArray bytes;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"progressive JPEG 30000 x 30000", "a.jpg", forgedJpeg(true, 30000, 30000), true},
+        {"progressive JPEG 16000 x 16000 without chroma subsampling: its coefficients", "b.jpg",
+         forgedJpeg(true, 16000, 16000, true), true},
+        {"baseline JPEG 30000 x 30000", "c.jpg", forgedJpeg(false, 30000, 30000), true},
+        {"BMP 16000 x 16000", "d.bmp", forgedBmp(16000, 16000), true},
+        {"PNG 18000 x 18000 with alpha", "e.png", png(pattern(16, 16, true)).replace(16, 8, "\0\0\x46\x50\0\0\x46\x50"),
+         true},
+        // The largest real photos still open.
+        {"progressive 150 MP JPEG without chroma subsampling", "f.jpg", forgedJpeg(true, 14204, 10652, true), false},
+        {"baseline JPEG 18000 x 18000", "g.jpg", forgedJpeg(false, 18000, 18000), false},
+        {"BMP 150 MP", "h.bmp", forgedBmp(14204, 10560), false},
+        {"PNG 18000 x 18000", "i.png", forgedPng(18000, 18000), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(c.file);
+        zk::test::writeAll(path, c.bytes);
+        ASSERT_LT(c.bytes.size(), 3000);
+        EXPECT_EQ(zk::readImageSize(path).has_value(), !c.refused) << "a refused picture has no size either";
+        if (!c.refused)
+            continue; // the forged pixels are not decoded
+        EXPECT_FALSE(zk::loadImage(path, QSize(160, 120)).has_value());
+        EXPECT_FALSE(zk::loadImage(path).has_value());
+    }
+}
+
+TEST(LoadImage, FitBoxReadsPngsSmallerRowByRow)
+{
+    QTemporaryDir dir;
+    // Blocks of 4 x 4 pixels of one colour each: their averages are exact.
+    QImage blocks(403, 301, QImage::Format_RGB32);
+    for (int y = 0; y < blocks.height(); ++y)
+        for (int x = 0; x < blocks.width(); ++x)
+            blocks.setPixel(x, y, qRgb((x / 4) * 2 % 256, (y / 4) * 3 % 256, ((x / 4 + y / 4) % 2) * 200));
+    // Half of each block clear red, half opaque blue: blue at half alpha.
+    QImage halves(400, 300, QImage::Format_ARGB32);
+    for (int y = 0; y < halves.height(); ++y)
+        for (int x = 0; x < halves.width(); ++x)
+            halves.setPixel(x, y, x % 2 ? qRgba(0, 0, 255, 255) : qRgba(255, 0, 0, 0));
+
+    zk::test::writeAll(dir.filePath("blocks.png"), png(blocks));
+    zk::test::writeAll(dir.filePath("halves.png"), png(halves));
+    const auto fromBlocks = zk::loadImage(dir.filePath("blocks.png"), QSize(100, 70));
+    ASSERT_TRUE(fromBlocks.has_value());
+    EXPECT_EQ(fromBlocks->fullSize, QSize(403, 301));
+    EXPECT_EQ(fromBlocks->image.size(), QSize(101, 76)) << "a quarter, never less than the box";
+    for (int y = 0; y < 75; ++y)
+        for (int x = 0; x < 100; ++x)
+            ASSERT_EQ(fromBlocks->image.pixel(x, y), blocks.pixel(x * 4, y * 4)) << x << "," << y;
+
+    const auto fromHalves = zk::loadImage(dir.filePath("halves.png"), QSize(100, 75));
+    ASSERT_TRUE(fromHalves.has_value());
+    ASSERT_EQ(fromHalves->image.size(), QSize(100, 75));
+    EXPECT_EQ(fromHalves->image.pixel(50, 30), qRgba(0, 0, 255, 128));
+
+    // Without a box, or an interlaced file, the picture comes whole.
+    EXPECT_EQ(zk::loadImage(dir.filePath("blocks.png"))->image.size(), QSize(403, 301));
+}
+
+TEST(LoadImage, TheExtensionChoosesTheReaderBeforeTheContent)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("zdjecie.tga");
+    zk::test::writeAll(path, tga(20, 15, qRgb(240, 32, 16)));
+    const auto loaded = zk::loadImage(path);
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->image.size(), QSize(20, 15));
+    EXPECT_EQ(loaded->image.pixel(7, 9), qRgb(240, 32, 16));
+    EXPECT_EQ(zk::readImageSize(path), std::optional<QSize>(QSize(20, 15)));
+    EXPECT_EQ(zk::loadImage(path, QSize(150, 140))->image.size(), QSize(20, 15));
 }

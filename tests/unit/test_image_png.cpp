@@ -399,9 +399,9 @@ TEST(ReadImageSize, PngFromItsHeaderOnly)
     const std::pair<const char*, QByteArray> cases[] = {
         {"whole file", png},
         {"signature and IHDR only", png.left(33)},
-        {"larger than any photo", withHeaderSize(png, 70000, 50000)},
+        {"the largest picture decoded", withHeaderSize(png, 16384, 16384)},
     };
-    const QSize expected[] = {{321, 77}, {321, 77}, {70000, 50000}};
+    const QSize expected[] = {{321, 77}, {321, 77}, {16384, 16384}};
     for (size_t i = 0; i < std::size(cases); ++i) {
         const QString path = dir.filePath(QString("%1.png").arg(i));
         zk::test::writeAll(path, cases[i].second);
@@ -411,6 +411,7 @@ TEST(ReadImageSize, PngFromItsHeaderOnly)
         {"signature only", png.left(8)},
         {"no IHDR first", png.left(8) + QByteArray("\0\0\0\x0dIHDX", 8) + png.mid(16)},
         {"zero width", withHeaderSize(png, 0, 77)},
+        {"larger than any photo: never decoded, so unreadable", withHeaderSize(png, 70000, 50000)},
     };
     for (const auto& [name, bytes] : broken) {
         const QString path = dir.filePath(QString(name) + ".png");

@@ -144,3 +144,45 @@ TEST(TextXml, ReadsFiles)
     EXPECT_EQ(root->attribute("N"), QStringLiteral(u"Łódź"));
     EXPECT_FALSE(zk::parseXmlFile(dir.path()));
 }
+
+namespace {
+
+// One element with `count` distinct attributes, its values holding the
+// characters that must not end a tag or count as one.
+QByteArray manyAttributes(int count, QByteArray inValue = "v")
+{
+    QByteArray out = "<katalog><pozycja";
+    for (int i = 0; i < count; ++i)
+        out += " a" + QByteArray::number(i) + "=\"" + inValue + "\"";
+    return out + "/></katalog>";
+}
+
+} // namespace
+
+TEST(TextXml, ElementsWithMoreAttributesThanACatalogueNeedsAreRefused)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool read;
+    };
+    const Case cases[] = {
+        {"256 attributes", manyAttributes(256), true},
+        {"257 attributes", manyAttributes(257), false},
+        {"300,000 attributes", manyAttributes(300000), false},
+        {"'=' and '>' inside quoted values count for nothing", manyAttributes(200, "x=y>z='w'"), true},
+        {"'=' in text and comments", "<a><!-- a=b c=d -->" + QByteArray("x=y ").repeated(1000) + "</a>", true},
+        {"a long document type declaration",
+         "<!DOCTYPE k [<!ATTLIST p" + QByteArray(" a CDATA \"1\"").repeated(1000) + ">]><k><p/></k>", false},
+        {"a short one", "<!DOCTYPE k [<!ENTITY e \"x\">]><k>&e;</k>", true},
+        {"larger than any catalogue", "<a>" + QByteArray(zk::kMaxXmlBytes, 'x') + "</a>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(zk::parseXml(c.bytes).has_value(), c.read);
+    }
+    // The file reader holds to the same size without reading the file whole.
+    QTemporaryDir dir;
+    zk::test::writeAll(dir.filePath("big.xml"), "<a>" + QByteArray(zk::kMaxXmlBytes, 'x') + "</a>");
+    EXPECT_FALSE(zk::parseXmlFile(dir.filePath("big.xml")).has_value());
+}

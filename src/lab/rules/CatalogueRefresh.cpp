@@ -1,10 +1,13 @@
 #include "lab/rules/CatalogueRefresh.h"
 
+#include "lab/rules/UploadServers.h"
+#include "order/rules/FormatCatalogue.h"
+#include "platform/Files.h"
 #include "platform/text/Base64.h"
+#include "platform/text/Xml.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -21,6 +24,14 @@ void say(const StatusText& status, const QString& text)
         status(text);
 }
 
+// A file time never lies ahead of the clock: a server clock far in the future
+// would otherwise make every later copy look older than the file.
+QDateTime notLaterThanNow(const QDateTime& when)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    return when > now ? now : when;
+}
+
 bool setModified(const QString& path, const QDateTime& when)
 {
     QFile f(path);
@@ -29,7 +40,7 @@ bool setModified(const QString& path, const QDateTime& when)
     return f.setFileTime(when, QFileDevice::FileModificationTime);
 }
 
-}  // namespace
+} // namespace
 
 QString MessagesDocument(bool labBrand, int priceVariant)
 {
@@ -42,15 +53,17 @@ std::vector<CatalogueDocument> DatedCatalogues(bool labBrand, int priceVariant)
 {
     std::vector<CatalogueDocument> docs;
     docs.push_back({QStringLiteral("serwery.xml"), QStringLiteral("serwery.php"), CatalogueDate::Date,
-                    CatalogueForm::Text, kServersSearching, kServersDownloading});
+                    CatalogueForm::Text, kServersSearching, kServersDownloading, CatalogueKind::Servers});
     docs.push_back({QStringLiteral("punkty.xml"), QStringLiteral("punkty.xml"), CatalogueDate::LastModified,
-                    CatalogueForm::Base64, kPointsSearching, kPointsDownloading});
+                    CatalogueForm::Base64, kPointsSearching, kPointsDownloading, CatalogueKind::Points});
     if (labBrand)
         docs.push_back({QStringLiteral("punktyGadzety.xml"), QStringLiteral("punktyGadzety.xml"),
-                        CatalogueDate::LastModified, CatalogueForm::Base64, kPointsSearching, kPointsDownloading});
+                        CatalogueDate::LastModified, CatalogueForm::Base64, kPointsSearching, kPointsDownloading,
+                        CatalogueKind::Points});
     const bool fullPrice = labBrand && (priceVariant == 1 || priceVariant == 2);
     docs.push_back({kFormatsFile, fullPrice ? QStringLiteral("formaty2f.xml") : QStringLiteral("formaty2p.xml"),
-                    CatalogueDate::LastModified, CatalogueForm::Text, kFormatsSearching, kFormatsDownloading});
+                    CatalogueDate::LastModified, CatalogueForm::Text, kFormatsSearching, kFormatsDownloading,
+                    CatalogueKind::Formats});
     return docs;
 }
 
@@ -82,6 +95,31 @@ QByteArray StoredCatalogue(const QByteArray& received, CatalogueForm form)
     return form == CatalogueForm::Base64 ? zk::base64Lines(received) : CatalogueTextLines(received);
 }
 
+bool ReadsAsCatalogue(CatalogueKind kind, const QByteArray& received)
+{
+    // Well-formed, and not the page a captive portal or a proxy answers with.
+    const std::optional<zk::XmlNode> root = zk::parseXml(received);
+    if (!root || root->name.compare(QLatin1String("html"), Qt::CaseInsensitive) == 0)
+        return false;
+    switch (kind) {
+    case CatalogueKind::Messages:
+        return true;
+    case CatalogueKind::Servers:
+        return ReadServerList(received).has_value();
+    case CatalogueKind::Points:
+        // Each child of the root is a city, each child of a city a point.
+        for (const zk::XmlNode& city : root->children)
+            if (!city.children.empty())
+                return true;
+        return false;
+    case CatalogueKind::Formats: {
+        const FormatCatalogue formats = ReadFormatCatalogue(received);
+        return formats.hasFormatList && !formats.formats.empty();
+    }
+    }
+    return false;
+}
+
 bool ServerCopyIsNewer(const std::optional<QDateTime>& serverDate, const QDateTime& fileTime)
 {
     if (!serverDate || !serverDate->isValid())
@@ -101,11 +139,13 @@ StoreOutcome StoreCatalogue(const QString& path, const QByteArray& bytes, const 
         old.close();
     }
     if (outcome == StoreOutcome::Written) {
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        const zk::FileWrite written = zk::writeFileChecked(path, bytes);
+        if (!written) {
+            qWarning("catalogue: cannot write %s (%s)", qPrintable(path), qPrintable(written.error));
             return StoreOutcome::Failed;
+        }
     }
-    if (modified && modified->isValid() && !setModified(path, *modified))
+    if (modified && modified->isValid() && !setModified(path, notLaterThanNow(*modified)))
         qWarning("catalogue: cannot set the time of %s", qPrintable(path));
     return outcome;
 }
@@ -116,7 +156,9 @@ RefreshOutcome RefreshIfNewer(const CatalogueDocument& document, const QString& 
     const QString path = folder + QLatin1Char('/') + document.localName;
     const QFileInfo local(path);
     if (local.exists()) {
-        const QDateTime fileTime = local.lastModified();
+        // A time ahead of the clock (written by an older version from a server
+        // clock in the future) counts as now, so the file can be refreshed again.
+        const QDateTime fileTime = notLaterThanNow(local.lastModified());
         say(status, document.searchingText);
         if (!ServerCopyIsNewer(source.headDate(document.serverDocument, document.date), fileTime))
             return RefreshOutcome::Kept;
@@ -125,6 +167,11 @@ RefreshOutcome RefreshIfNewer(const CatalogueDocument& document, const QString& 
     const std::optional<CatalogueAnswer> answer = source.get(document.serverDocument);
     if (!answer)
         return RefreshOutcome::Failed;
+    if (!ReadsAsCatalogue(document.kind, answer->body)) {
+        qWarning("catalogue: %s is not a catalogue; %s kept", qPrintable(document.serverDocument),
+                 qPrintable(document.localName));
+        return RefreshOutcome::Failed;
+    }
     switch (StoreCatalogue(path, StoredCatalogue(answer->body, document.form), answer->lastModified)) {
     case StoreOutcome::Failed:
         return RefreshOutcome::Failed;
@@ -145,7 +192,10 @@ bool RefreshCatalogues(bool labBrand, int priceVariant, const QString& folder, C
     if (messages.isEmpty()) {
         StoreCatalogue(messagesPath, {}, std::nullopt);
     } else if (const auto answer = source.get(messages)) {
-        StoreCatalogue(messagesPath, CatalogueTextLines(answer->body), std::nullopt);
+        if (ReadsAsCatalogue(CatalogueKind::Messages, answer->body))
+            StoreCatalogue(messagesPath, CatalogueTextLines(answer->body), std::nullopt);
+        else
+            qWarning("catalogue: %s is not a catalogue; %s kept", qPrintable(messages), qPrintable(kMessagesFile));
     }
 
     bool formatsWritten = false;

@@ -2,7 +2,8 @@
 // The catalogue files that an accepted login refreshes beside the program:
 // which server document feeds which file, the date rule that decides a
 // download, and the form in which a file is stored. A catalogue is never lost
-// to a failed download: the old file is replaced only by a complete answer.
+// to a failed download: the old file is replaced only by a complete answer
+// that reads as that catalogue, written completely.
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -19,17 +20,21 @@ inline const QString kMessagesStatus = QStringLiteral("Pobieranie nowych wiadomo
 enum class CatalogueDate { Date, LastModified };
 // How the received text is written.
 enum class CatalogueForm {
-    Text,    // lines ended by CR LF, the last one included
-    Base64,  // the received bytes in Base64, 76 characters and CR LF per line
+    Text,   // lines ended by CR LF, the last one included
+    Base64, // the received bytes in Base64, 76 characters and CR LF per line
 };
 
+// Which catalogue a document is, for the check of what the server sent.
+enum class CatalogueKind { Messages, Servers, Points, Formats };
+
 struct CatalogueDocument {
-    QString localName;       // beside the program
-    QString serverDocument;  // in the login server's script folder
+    QString localName;      // beside the program
+    QString serverDocument; // in the login server's script folder
     CatalogueDate date;
     CatalogueForm form;
     QString searchingText;   // shown while the HEAD request runs
     QString downloadingText; // shown while the GET request runs
+    CatalogueKind kind;
 };
 
 // The messages document of the edition; empty for the second lab, whose
@@ -44,21 +49,27 @@ std::vector<CatalogueDocument> DatedCatalogues(bool labBrand, int priceVariant);
 QByteArray CatalogueTextLines(const QByteArray& received);
 QByteArray StoredCatalogue(const QByteArray& received, CatalogueForm form);
 
+// Whether the received text reads as that catalogue: a well-formed XML
+// document whose root is not an HTML page, with at least one format (the
+// format catalogue) or one point (the point catalogues) as their readers see
+// them; the server and message catalogues may hold no entry. Anything else
+// (an empty body, a portal's or a proxy's page) never replaces a catalogue.
+bool ReadsAsCatalogue(CatalogueKind kind, const QByteArray& received);
+
 // Only a server date strictly later than the file's time (both taken in
 // whole seconds) means a newer copy; no date never does.
 bool ServerCopyIsNewer(const std::optional<QDateTime>& serverDate, const QDateTime& fileTime);
 
 enum class StoreOutcome {
-    Failed,     // the file could not be written; an old file is untouched
-    Unchanged,  // the file already held these bytes
-    Written,    // the file is new or its content changed
+    Failed,    // the file could not be written; an old file is untouched
+    Unchanged, // the file already held these bytes
+    Written,   // the file is new or its content changed
 };
 
 // Writes bytes to path through a temporary file that replaces the old one
-// only once it is complete. When given, modified becomes the file's
-// modification time (also for an unchanged file).
-StoreOutcome StoreCatalogue(const QString& path, const QByteArray& bytes,
-                            const std::optional<QDateTime>& modified);
+// only once it is completely on the disk. When given, modified becomes the
+// file's modification time (also for an unchanged file), never later than now.
+StoreOutcome StoreCatalogue(const QString& path, const QByteArray& bytes, const std::optional<QDateTime>& modified);
 
 // A complete answer of the server.
 struct CatalogueAnswer {
@@ -79,16 +90,16 @@ public:
 using StatusText = std::function<void(const QString&)>;
 
 enum class RefreshOutcome {
-    Kept,       // the local file exists and the server's copy is not newer
-    Failed,     // the download or the write failed; the old file stays
-    Unchanged,  // downloaded, same content as before
-    Written,    // downloaded and stored: a new file or a changed one
+    Kept,      // the local file exists and the server's copy is not newer
+    Failed,    // the download, the check of the answer or the write failed; the old file stays
+    Unchanged, // downloaded, same content as before
+    Written,   // downloaded and stored: a new file or a changed one
 };
 
 // One dated catalogue: with a local file, a HEAD first and a download only
 // when the server's copy is newer; without one, a download.
-RefreshOutcome RefreshIfNewer(const CatalogueDocument& document, const QString& folder,
-                              CatalogueSource& source, const StatusText& status);
+RefreshOutcome RefreshIfNewer(const CatalogueDocument& document, const QString& folder, CatalogueSource& source,
+                              const StatusText& status);
 
 // The whole refresh after an accepted login, in order: the messages, then
 // every dated catalogue; a failed document never stops the next. Returns

@@ -2,10 +2,11 @@
 
 #include "lab/rules/OrderText.h"
 #include "order/rules/Captions.h"
+#include "platform/Files.h"
 #include "platform/text/Base64.h"
 #include "platform/text/Win1250.h"
 
-#include <QSaveFile>
+#include <QtDebug>
 
 namespace {
 
@@ -22,21 +23,32 @@ QString oneLine(QString value)
 QString paperName(int paperCode, OrderDescriptionWriter writer)
 {
     switch (paperCode) {
-    case 0: return QStringLiteral("AGFA");
-    case 1: return QStringLiteral("Kodak");
-    case 3: return QStringLiteral("Fuji");
-    case 10: return QStringLiteral("Gadżety");
-    default: break;
+    case 0:
+        return QStringLiteral("AGFA");
+    case 1:
+        return QStringLiteral("Kodak");
+    case 3:
+        return QStringLiteral("Fuji");
+    case 10:
+        return QStringLiteral("Gadżety");
+    default:
+        break;
     }
     if (writer == OrderDescriptionWriter::Disc)
         return {};
     switch (paperCode) {
-    case 4: return QStringLiteral("Theta");
-    case 5: return QStringLiteral("Xerox");
-    case 20: return QStringLiteral("Ramki");
-    case 30: return QStringLiteral("Kalendarze");
-    case 40: return QStringLiteral("Albumy");
-    default: return {};
+    case 4:
+        return QStringLiteral("Theta");
+    case 5:
+        return QStringLiteral("Xerox");
+    case 20:
+        return QStringLiteral("Ramki");
+    case 30:
+        return QStringLiteral("Kalendarze");
+    case 40:
+        return QStringLiteral("Albumy");
+    default:
+        return {};
     }
 }
 
@@ -56,15 +68,15 @@ QString flag(bool on)
     return on ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-}  // namespace
+} // namespace
 
 OrderPlace TakeOrderPlace(const PickUpChoice& choice, OrderDescriptionWriter writer, const QString& labText)
 {
     if (writer == OrderDescriptionWriter::Sending) {
         // The same rule as the pick-up window's.
-        const PickUpPlace p = PickUpPlaceOf({choice.PointSymbol, choice.Punkt, choice.PocztaBox, choice.InnyBox,
-                                             choice.Adres},
-                                            choice.PriceVariant, labText);
+        const PickUpPlace p =
+            PickUpPlaceOf({choice.PointSymbol, choice.Punkt, choice.PocztaBox, choice.InnyBox, choice.Adres},
+                          choice.PriceVariant, labText);
         return {p.code, p.text};
     }
     // The disc writer names the city, and post is never "PARTNER" there.
@@ -143,14 +155,10 @@ QByteArray EncodeOrderDescription(const QStringList& lines)
 
 bool SaveOrderDescription(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    const zk::FileWrite written = zk::writeFileChecked(path, bytes);
+    if (!written)
+        qWarning("order description: cannot write %s (%s)", qPrintable(path), qPrintable(written.error));
+    return written.ok;
 }
 
 QString OrderDescriptionText::value(const QString& key) const

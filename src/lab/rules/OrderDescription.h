@@ -22,18 +22,18 @@ inline const QString& kLabPickUpText = kLabOwnPlaceText;
 
 // What the pick-up window says about delivery, as the writers read it.
 struct PickUpChoice {
-    QString PointSymbol;      // code of the chosen point
-    QString Punkt;            // text of the point list
-    QString Miasto;           // text of the city list
-    bool PocztaBox = false;   // delivery by post
-    bool InnyBox = false;     // post to another address
-    QString Adres;            // the typed address
-    int PriceVariant = 0;     // the main window's price variant
+    QString PointSymbol;    // code of the chosen point
+    QString Punkt;          // text of the point list
+    QString Miasto;         // text of the city list
+    bool PocztaBox = false; // delivery by post
+    bool InnyBox = false;   // post to another address
+    QString Adres;          // the typed address
+    int PriceVariant = 0;   // the main window's price variant
 };
 
 struct OrderPlace {
-    QString code;  // PUNKTABR (upload field "punktid")
-    QString text;  // PUNKT (upload field "adres")
+    QString code; // PUNKTABR (upload field "punktid")
+    QString text; // PUNKT (upload field "adres")
 };
 
 // The place code and text of an order, taken once per run; a later rule
@@ -50,29 +50,29 @@ OrderPlace TakeOrderPlace(const PickUpChoice& choice, OrderDescriptionWriter wri
 // windows at the moment of writing.
 struct OrderDescriptionInput {
     OrderDescriptionWriter writer = OrderDescriptionWriter::Sending;
-    QString Caption;            // the main window's caption (login suffix included)
-    QString FormatCaption;      // the photo's order item
-    QString CopiesCaption;      // the photo's order item
-    QString carriedSurface;     // the previous photo's surface value in this run; empty for the first
-    int PaperCode = 0;          // format window
-    OrderPlace place;           // TakeOrderPlace, once per run
-    bool FakturaBox = false;    // invoice button down
-    bool Ramka4Box = false;     // 4 mm border button down
-    bool Ramka10Box = false;    // 10 mm border button down
-    int RamkaKolor = -1;        // item index of the border colour group
-    bool WymusBox = false;      // forced format ticked
-    bool WantProfile = false;   // the photo's TOpis
-    bool ProfessionalMode = false;  // main window
-    bool MoreSaturation = false;    // main window
-    bool SzyfrBox = false;      // "Zaszyfruj przed wysłaniem" ticked
-    QString Uwagi;              // the order remarks as typed (disc writer only; cleaned here)
-    QDateTime written;          // local time of writing: DATA
+    QString Caption;               // the main window's caption (login suffix included)
+    QString FormatCaption;         // the photo's order item
+    QString CopiesCaption;         // the photo's order item
+    QString carriedSurface;        // the previous photo's surface value in this run; empty for the first
+    int PaperCode = 0;             // format window
+    OrderPlace place;              // TakeOrderPlace, once per run
+    bool FakturaBox = false;       // invoice button down
+    bool Ramka4Box = false;        // 4 mm border button down
+    bool Ramka10Box = false;       // 10 mm border button down
+    int RamkaKolor = -1;           // item index of the border colour group
+    bool WymusBox = false;         // forced format ticked
+    bool WantProfile = false;      // the photo's TOpis
+    bool ProfessionalMode = false; // main window
+    bool MoreSaturation = false;   // main window
+    bool SzyfrBox = false;         // "Zaszyfruj przed wysłaniem" ticked
+    QString Uwagi;                 // the order remarks as typed (disc writer only; cleaned here)
+    QDateTime written;             // local time of writing: DATA
 };
 
 struct OrderDescription {
-    QStringList lines;   // the logical lines as written
-    QString surface;     // the surface value to carry to the next photo
-    QByteArray bytes;    // the stored file
+    QStringList lines; // the logical lines as written
+    QString surface;   // the surface value to carry to the next photo
+    QByteArray bytes;  // the stored file
 };
 
 // Builds the photo's file. Values never hold a line end (each CR or LF becomes
@@ -83,8 +83,9 @@ OrderDescription WriteOrderDescription(const OrderDescriptionInput& input);
 // Lines -> stored bytes: each line ended by CR LF, Windows-1250, Base64 lines.
 QByteArray EncodeOrderDescription(const QStringList& lines);
 
-// Saves the bytes under `path` through a temporary file, so a failed write
-// never leaves a half-written file. False when the file could not be written.
+// Saves the bytes under `path` through the checked writer, so a failed write
+// (a full disk) never leaves a half-written file and keeps an old one as it
+// was. False when the file could not be written.
 bool SaveOrderDescription(const QString& path, const QByteArray& bytes);
 
 // A read order description file.

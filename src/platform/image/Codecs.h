@@ -27,7 +27,8 @@ struct DecodedImage {
 
 // Decodes a JPEG at 1/scaleDenom of its size (scaleDenom in {1, 2, 4, 8}; any other
 // value gives nullopt). Each output side is ceil(full side / scaleDenom).
-// Returns nullopt when the data is not a decodable JPEG.
+// Returns nullopt when the data is not a decodable JPEG, or when its full decode
+// would need more than 1 GB (the picture, or a progressive file's coefficients).
 std::optional<DecodedImage> decodeJpeg(const QByteArray& bytes, int scaleDenom = 1);
 std::optional<DecodedImage> decodeJpegFile(const QString& path, int scaleDenom = 1);
 
@@ -39,17 +40,25 @@ int jpegScaleToFit(QSize full, QSize box);
 
 // Decodes a PNG (palette, grey, 16-bit, alpha, tRNS and interlaced files included).
 // damaged is set when the pixels were read but the file ends badly (e.g. no IEND).
+// Nullopt as well for a picture of more than 1 GB decoded.
 std::optional<DecodedImage> decodePng(const QByteArray& bytes);
 std::optional<DecodedImage> decodePngFile(const QString& path);
 
-// Loads any picture, choosing the decoder by the file's content, not its name.
+// Loads any picture of a regular file (a pipe or a device is refused, never
+// waited on), choosing the decoder by the file's extension first and by its
+// content when that fails (Qt's content guess takes some TGA files for icons).
+// A picture whose full decode would need more than 1 GB, judged from its
+// header before anything is allocated, is refused like an unreadable one.
 // With a valid fitBox the picture may be read smaller (JPEG: DCT scaling by
-// jpegScaleToFit; others: QImageReader's scaled read where the format supports it),
-// but never smaller than the picture fitted into fitBox. fullSize is always the full size.
+// jpegScaleToFit; PNG: reduced row by row while it is read; others:
+// QImageReader's scaled read where the format supports it), but never smaller
+// than the picture fitted into fitBox. fullSize is always the full size.
 std::optional<DecodedImage> loadImage(const QString& path, QSize fitBox = {});
 
 // The picture's pixel size from its header only (JPEG: SOF marker, PNG: IHDR,
-// others: QImageReader). Nullopt when the file is missing or unreadable.
+// others: QImageReader), the reader chosen as loadImage chooses it. Nullopt
+// when the file is missing, unreadable, not a regular file, or a picture that
+// loadImage refuses for its size.
 std::optional<QSize> readImageSize(const QString& path);
 
 // Encodes as a baseline JPEG with 4:2:0 chroma subsampling at the given quality

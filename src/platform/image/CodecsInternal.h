@@ -7,19 +7,56 @@
 #include <QSize>
 #include <QString>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
 namespace zk::detail {
 
-// Decoded pictures larger than this are refused, so a forged header cannot make a
-// decoder allocate (and then fill) many gigabytes. About 357 MP in RGB.
+// A picture whose full decode needs more than this is refused, judged from its
+// header before anything is allocated, so a forged header of a few bytes
+// cannot make a decoder take gigabytes. Two budgets: the pictures a decode
+// holds at once (the decoded pixels; for Qt's readers also our copy in the
+// promised format), about 357 MP in RGB; and the JPEG decoder's own working
+// memory (a progressive file's coefficients), so that every real photo of up
+// to 150 MP decodes whatever its chroma subsampling.
 inline constexpr std::int64_t kMaxDecodedBytes = std::int64_t(1) << 30;
 
 inline bool decodedSizeAllowed(std::int64_t width, std::int64_t height, int bytesPerPixel)
 {
-    return width > 0 && height > 0 && width * height * bytesPerPixel <= kMaxDecodedBytes;
+    return width > 0 && height > 0 && width <= kMaxDecodedBytes && height <= kMaxDecodedBytes &&
+           width * height * bytesPerPixel <= kMaxDecodedBytes;
+}
+
+// Sampling factors of one JPEG component.
+struct JpegSampling {
+    int h = 1;
+    int v = 1;
+};
+
+// The bytes libjpeg allocates for the coefficients of a whole multi-scan
+// (progressive) JPEG: per component its blocks, rounded up to whole MCUs, of
+// 64 two-byte coefficients. Computed as libjpeg computes it.
+inline std::int64_t jpegCoefficientBytes(std::int64_t width, std::int64_t height, const JpegSampling* components,
+                                         int count)
+{
+    int maxH = 1;
+    int maxV = 1;
+    for (int i = 0; i < count; ++i) {
+        maxH = std::max(maxH, components[i].h);
+        maxV = std::max(maxV, components[i].v);
+    }
+    const auto up = [](std::int64_t a, std::int64_t b) { return (a + b - 1) / b; };
+    std::int64_t total = 0;
+    for (int i = 0; i < count; ++i) {
+        const int h = std::max(1, components[i].h);
+        const int v = std::max(1, components[i].v);
+        const std::int64_t blocksWide = up(width * h, std::int64_t(maxH) * 8);
+        const std::int64_t blocksHigh = up(height * v, std::int64_t(maxV) * 8);
+        total += up(blocksWide, h) * h * up(blocksHigh, v) * v * 64 * 2;
+    }
+    return total;
 }
 
 // `full` fitted into `box` keeping the aspect, never enlarged, each side at least 1.
@@ -34,5 +71,10 @@ inline QSize fitSize(QSize full, QSize box)
 
 // JPEG decoded at the DCT scale jpegScaleToFit picks for fitBox (full size when fitBox is invalid).
 std::optional<DecodedImage> decodeJpegToFit(const QByteArray& bytes, QSize fitBox);
+
+// PNG decoded whole, or with a valid fitBox reduced row by row while it is
+// read (whole pixel blocks averaged) to no less than the picture fitted into
+// fitBox, so a large picture is never held whole for a thumbnail.
+std::optional<DecodedImage> decodePngToFit(const QByteArray& bytes, QSize fitBox);
 
 } // namespace zk::detail

@@ -1,10 +1,14 @@
-// Loading pictures of any format, chosen by content; header-only size reads; fitting.
-#include "platform/image/Codecs.h"
+// Loading pictures of any format, the decoder chosen by the file's extension
+// and by its content after that; header-only size reads; fitting.
 #include "platform/Files.h"
+#include "platform/image/Codecs.h"
 #include "platform/image/CodecsInternal.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
+
+#include <vector>
 
 namespace zk {
 namespace {
@@ -13,6 +17,14 @@ namespace {
 constexpr int kReaderAllocationLimitMb = 1024;
 
 enum class Kind { Jpeg, Png, Other };
+
+// A decoder: our JPEG or PNG decoder, or Qt's reader of qtFormat (by content
+// when it is empty).
+struct Decoder {
+    Kind kind = Kind::Other;
+    QByteArray qtFormat;
+    bool operator==(const Decoder&) const = default;
+};
 
 Kind kindOf(const QByteArray& head)
 {
@@ -23,19 +35,66 @@ Kind kindOf(const QByteArray& head)
     return Kind::Other;
 }
 
+// The decoders to try, in order: the one the extension names, then the one
+// the content suggests. Qt's readers guess by content unreliably (the icon
+// reader claims TGA files), so the name comes first.
+std::vector<Decoder> decodersFor(const QString& path, QFile& file)
+{
+    std::vector<Decoder> order;
+    const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
+    if (suffix == "jpg" || suffix == "jpeg" || suffix == "jpe")
+        order.push_back({Kind::Jpeg, {}});
+    else if (suffix == "png")
+        order.push_back({Kind::Png, {}});
+    else if (!suffix.isEmpty() && QImageReader::supportedImageFormats().contains(suffix))
+        order.push_back({Kind::Other, suffix});
+    if (!file.seek(0))
+        return order;
+    const Decoder byContent{kindOf(file.peek(8)), {}};
+    if (order.empty() || order.front() != byContent)
+        order.push_back(byContent);
+    return order;
+}
+
+// Refused when the reader's picture and our copy of it in the promised format
+// would together pass the budget; judged by the header.
+bool qtDecodeAllowed(QSize size, QImage::Format readerFormat)
+{
+    if (!size.isValid())
+        return true; // no size in the header: the reader's allocation limit holds
+    const bool known = readerFormat != QImage::Format_Invalid;
+    const int readBytes = known ? std::max(1, QImage::toPixelFormat(readerFormat).bitsPerPixel() / 8) : 4;
+    const bool alpha = known && QImage::toPixelFormat(readerFormat).alphaUsage() == QPixelFormat::UsesAlpha;
+    return detail::decodedSizeAllowed(size.width(), size.height(), readBytes + (alpha ? 4 : 3));
+}
+
+void prepareReader(QImageReader& reader, QFile& file, const QByteArray& qtFormat)
+{
+    file.seek(0);
+    reader.setDevice(&file);
+    if (!qtFormat.isEmpty()) {
+        reader.setFormat(qtFormat);
+        reader.setDecideFormatFromContent(false);
+    } else {
+        reader.setDecideFormatFromContent(true);
+    }
+    reader.setAutoTransform(false);
+    reader.setAllocationLimit(kReaderAllocationLimitMb);
+}
+
 // The same pixel formats as the JPEG and PNG decoders give.
 QImage normalizedFormat(const QImage& image)
 {
     return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB888);
 }
 
-std::optional<DecodedImage> loadWithQt(const QString& path, QSize fitBox)
+std::optional<DecodedImage> loadWithQt(QFile& file, const QByteArray& qtFormat, QSize fitBox)
 {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(false);
-    reader.setAllocationLimit(kReaderAllocationLimitMb);
+    QImageReader reader;
+    prepareReader(reader, file, qtFormat);
     QSize full = reader.size();
+    if (!qtDecodeAllowed(full, reader.imageFormat()))
+        return std::nullopt;
     if (fitBox.isValid() && full.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize)) {
         const QSize fitted = detail::fitSize(full, fitBox);
         if (fitted != full)
@@ -96,13 +155,30 @@ std::optional<QSize> jpegSizeFromHeader(QFile& file)
         if (segment < 2)
             return std::nullopt;
         if (isStartOfFrame(marker)) {
-            uchar frame[5]; // precision, height, width
-            if (segment < 2 + 5 || file.read(reinterpret_cast<char*>(frame), 5) != 5)
+            uchar frame[6]; // precision, height, width, components
+            if (segment < 2 + 6 || file.read(reinterpret_cast<char*>(frame), 6) != 6)
                 return std::nullopt;
             const int height = bigEndian16(frame + 1);
             const int width = bigEndian16(frame + 3);
             if (width == 0 || height == 0)
                 return std::nullopt;
+            // The decoder's refusal, judged the same way: the picture, and for
+            // a progressive file (SOF2, 6, 10, 14) its coefficients.
+            if (!detail::decodedSizeAllowed(width, height, 3))
+                return std::nullopt;
+            const bool progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+            const int count = std::min<int>(frame[5], 4);
+            if (progressive && count > 0) {
+                detail::JpegSampling sampling[4];
+                for (int i = 0; i < count; ++i) {
+                    uchar component[3]; // id, sampling factors, quantisation table
+                    if (file.read(reinterpret_cast<char*>(component), 3) != 3)
+                        return std::nullopt;
+                    sampling[i] = {component[1] >> 4, component[1] & 15};
+                }
+                if (detail::jpegCoefficientBytes(width, height, sampling, count) > detail::kMaxDecodedBytes)
+                    return std::nullopt;
+            }
             return QSize(width, height);
         }
         if (!file.seek(file.pos() + segment - 2))
@@ -112,11 +188,11 @@ std::optional<QSize> jpegSizeFromHeader(QFile& file)
 
 std::optional<QSize> pngSizeFromHeader(QFile& file)
 {
-    // signature, IHDR length and type, width, height
+    // signature, IHDR length and type, width, height, bit depth, colour type
     if (!file.seek(0))
         return std::nullopt;
-    const QByteArray head = file.read(24);
-    if (head.size() != 24 || head.mid(12, 4) != "IHDR")
+    const QByteArray head = file.read(26);
+    if (head.size() != 26 || head.mid(12, 4) != "IHDR")
         return std::nullopt;
     const auto* p = reinterpret_cast<const uchar*>(head.constData());
     const quint32 width = bigEndian32(p + 16);
@@ -124,34 +200,41 @@ std::optional<QSize> pngSizeFromHeader(QFile& file)
     // the format limits each side to 2^31 - 1
     if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu)
         return std::nullopt;
+    // The decoder's refusal: four bytes a pixel with an alpha channel or a
+    // transparent colour (a tRNS chunk before the pixels), else three.
+    bool alpha = (p[25] & 4) != 0;
+    if (!alpha && file.seek(33)) {
+        for (;;) {
+            uchar chunk[8]; // length, type
+            if (file.read(reinterpret_cast<char*>(chunk), 8) != 8)
+                break;
+            const QByteArray type(reinterpret_cast<const char*>(chunk + 4), 4);
+            if (type == "tRNS")
+                alpha = true;
+            if (alpha || type == "IDAT" || type == "IEND" || !file.seek(file.pos() + bigEndian32(chunk) + 4))
+                break;
+        }
+    }
+    if (!detail::decodedSizeAllowed(width, height, alpha ? 4 : 3))
+        return std::nullopt;
     return QSize(int(width), int(height));
 }
 
-} // namespace
-
-std::optional<DecodedImage> loadImage(const QString& path, QSize fitBox)
+std::optional<DecodedImage> loadWith(const Decoder& decoder, QFile& file, QSize fitBox)
 {
-    Kind kind = Kind::Other;
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        kind = kindOf(file.read(8));
-    }
-    if (kind == Kind::Other)
-        return loadWithQt(path, fitBox);
-    const auto bytes = zk::readWholeFile(path);
-    if (!bytes)
+    if (decoder.kind == Kind::Other)
+        return loadWithQt(file, decoder.qtFormat, fitBox);
+    if (!file.seek(0))
         return std::nullopt;
-    return kind == Kind::Jpeg ? detail::decodeJpegToFit(*bytes, fitBox) : decodePng(*bytes);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return decoder.kind == Kind::Jpeg ? detail::decodeJpegToFit(bytes, fitBox) : detail::decodePngToFit(bytes, fitBox);
 }
 
-std::optional<QSize> readImageSize(const QString& path)
+std::optional<QSize> sizeWith(const Decoder& decoder, QFile& file)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    switch (kindOf(file.read(8))) {
+    switch (decoder.kind) {
     case Kind::Jpeg:
         return jpegSizeFromHeader(file);
     case Kind::Png:
@@ -159,20 +242,44 @@ std::optional<QSize> readImageSize(const QString& path)
     case Kind::Other:
         break;
     }
-    file.close();
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
+    QImageReader reader;
+    prepareReader(reader, file, decoder.qtFormat);
     QSize size = reader.size();
+    if (!qtDecodeAllowed(size, reader.imageFormat()))
+        return std::nullopt;
     if (!size.isValid()) {
         // a format whose header does not tell its size: decode it
-        QImageReader full(path);
-        full.setDecideFormatFromContent(true);
-        full.setAllocationLimit(kReaderAllocationLimitMb);
+        QImageReader full;
+        prepareReader(full, file, decoder.qtFormat);
         size = full.read().size();
     }
     if (size.isEmpty())
         return std::nullopt;
     return size;
+}
+
+} // namespace
+
+std::optional<DecodedImage> loadImage(const QString& path, QSize fitBox)
+{
+    QFile file;
+    if (!openRegularFile(file, path))
+        return std::nullopt;
+    for (const Decoder& decoder : decodersFor(path, file))
+        if (auto loaded = loadWith(decoder, file, fitBox))
+            return loaded;
+    return std::nullopt;
+}
+
+std::optional<QSize> readImageSize(const QString& path)
+{
+    QFile file;
+    if (!openRegularFile(file, path))
+        return std::nullopt;
+    for (const Decoder& decoder : decodersFor(path, file))
+        if (auto size = sizeWith(decoder, file))
+            return size;
+    return std::nullopt;
 }
 
 QImage scaledToFit(const QImage& image, QSize box)

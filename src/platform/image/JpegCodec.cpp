@@ -5,12 +5,11 @@
 // calls setjmp holds only trivially destructible locals, and the objects that need
 // cleaning up (the codec structs, the QImage) live in the caller, so a long jump skips
 // no destructor.
-#include "platform/image/Codecs.h"
 #include "platform/Files.h"
+#include "platform/image/Codecs.h"
 #include "platform/image/CodecsInternal.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <csetjmp>
@@ -76,6 +75,9 @@ bool readJpegHeader(Decompressor& d, const JOCTET* data, unsigned long size, int
     if (setjmp(d.err.jump))
         return false;
     jpeg_create_decompress(&d.cinfo);
+    // libjpeg's own memory stays within the budget: a forged file that gets
+    // past the check below fails instead of allocating.
+    d.cinfo.mem->max_memory_to_use = long(detail::kMaxDecodedBytes);
     jpeg_mem_src(&d.cinfo, data, size);
     jpeg_read_header(&d.cinfo, TRUE);
 
@@ -144,6 +146,23 @@ bool readJpegPixels(Decompressor& d, uchar* bits, qsizetype bytesPerLine)
     return true;
 }
 
+// Refused by the header before anything is allocated: the full picture larger
+// than the budget, or a multi-scan (progressive) file whose coefficients,
+// which libjpeg keeps for the whole picture at any output scale, are.
+bool decodeAllowed(j_decompress_ptr cinfo)
+{
+    if (!detail::decodedSizeAllowed(cinfo->image_width, cinfo->image_height, 3))
+        return false;
+    if (!jpeg_has_multiple_scans(cinfo))
+        return true;
+    detail::JpegSampling sampling[MAX_COMPONENTS];
+    const int count = std::min(cinfo->num_components, MAX_COMPONENTS);
+    for (int i = 0; i < count; ++i)
+        sampling[i] = {cinfo->comp_info[i].h_samp_factor, cinfo->comp_info[i].v_samp_factor};
+    return detail::jpegCoefficientBytes(cinfo->image_width, cinfo->image_height, sampling, count) <=
+           detail::kMaxDecodedBytes;
+}
+
 std::optional<DecodedImage> decodeJpegData(const QByteArray& bytes, int scaleDenom, QSize fitBox)
 {
     if (bytes.isEmpty() || !isValidDenominator(scaleDenom))
@@ -151,6 +170,8 @@ std::optional<DecodedImage> decodeJpegData(const QByteArray& bytes, int scaleDen
     Decompressor d;
     if (!readJpegHeader(d, reinterpret_cast<const JOCTET*>(bytes.constData()), static_cast<unsigned long>(bytes.size()),
                         scaleDenom, fitBox))
+        return std::nullopt;
+    if (!decodeAllowed(&d.cinfo))
         return std::nullopt;
 
     const auto width = d.cinfo.output_width;
@@ -355,14 +376,10 @@ bool saveJpeg(const QImage& image, int quality, const QString& path)
     const auto bytes = encodeJpeg(image, quality);
     if (!bytes)
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(*bytes) != bytes->size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    const FileWrite written = writeFileChecked(path, *bytes);
+    if (!written)
+        qWarning("saveJpeg: cannot write %s (%s)", qPrintable(path), qPrintable(written.error));
+    return written.ok;
 }
 
 } // namespace zk

@@ -1,14 +1,23 @@
 #include "platform/text/IniFile.h"
 
+#include "platform/Files.h"
 #include "platform/text/Numbers.h"
 #include "platform/text/Win1250.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QtDebug>
 
+#include <cerrno>
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zk {
 namespace {
@@ -56,14 +65,14 @@ QString unquote(const QString& v)
 // replaces a file it could not read.
 std::optional<QStringList> loadLines(const QString& path)
 {
-    QFile f(path);
-    if (!f.exists())
+    if (!QFileInfo::exists(path))
         return QStringList{};
-    if (!f.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> bytes = readWholeFile(path);
+    if (!bytes) {
         qWarning("IniFile: cannot read %s", qPrintable(path));
         return std::nullopt;
     }
-    const QString text = fromWin1250(f.readAll());
+    const QString text = fromWin1250(*bytes);
     if (text.isEmpty())
         return QStringList{};
     QStringList lines = text.split(u'\n');
@@ -80,13 +89,66 @@ bool saveLines(const QString& path, const QStringList& lines)
     QString text;
     for (const QString& l : lines)
         text += l + QStringLiteral("\r\n");
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(toWin1250(text)) < 0 || !f.commit()) {
-        qWarning("IniFile: cannot write %s", qPrintable(path));
-        return false;
-    }
-    return true;
+    const FileWrite written = writeFileChecked(path, toWin1250(text));
+    if (!written)
+        qWarning("IniFile: cannot write %s (%s)", qPrintable(path), qPrintable(written.error));
+    return written.ok;
 }
+
+// An exclusive lock on "<file>.lock" beside the file, held while one change
+// reads, edits and writes the file, so that two programs on one folder never
+// write from a stale copy. The lock lives on a file of its own (the ini file
+// itself is replaced by every write), which the holder removes when it is
+// done; a waiter that then holds a removed lock file tries again. A lock held
+// elsewhere for longer than kLockWait (a hung program) fails the change rather
+// than waiting forever.
+class ChangeLock {
+public:
+    explicit ChangeLock(const QString& iniPath) : name_(QFile::encodeName(iniPath + QStringLiteral(".lock")))
+    {
+        constexpr auto kLockWait = std::chrono::seconds(10);
+        const auto until = std::chrono::steady_clock::now() + kLockWait;
+        for (;;) {
+            do
+                fd_ = ::open(name_.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+            while (fd_ < 0 && errno == EINTR);
+            if (fd_ < 0) {
+                qWarning("IniFile: cannot open the lock %s", name_.constData());
+                return;
+            }
+            while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+                if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= until) {
+                    qWarning("IniFile: cannot lock %s", name_.constData());
+                    ::close(fd_);
+                    fd_ = -1;
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            struct stat held {};
+            struct stat named {};
+            if (::fstat(fd_, &held) == 0 && ::stat(name_.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+                held.st_ino == named.st_ino)
+                return;
+            ::close(fd_); // the previous holder removed this one
+            fd_ = -1;
+        }
+    }
+    ~ChangeLock()
+    {
+        if (fd_ < 0)
+            return;
+        ::unlink(name_.constData());
+        ::close(fd_); // releases the lock
+    }
+    ChangeLock(const ChangeLock&) = delete;
+    ChangeLock& operator=(const ChangeLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    QByteArray name_;
+    int fd_ = -1;
+};
 
 // Line range of the first section of that name: header index and the end
 // (the next header or the end of the file); nullopt when there is none.
@@ -162,6 +224,9 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
     v.replace(u'\r', u' ');
     v.replace(u'\n', u' ');
 
+    const ChangeLock lock(path_);
+    if (!lock.held())
+        return false;
     auto lines = loadLines(path_);
     if (!lines)
         return false;
@@ -223,6 +288,11 @@ QStringList IniFile::readSection(const QString& section) const
 
 bool IniFile::deleteKey(const QString& section, const QString& key)
 {
+    if (!QFileInfo::exists(path_))
+        return true; // nothing to remove, and no lock needed
+    const ChangeLock lock(path_);
+    if (!lock.held())
+        return false;
     auto lines = loadLines(path_);
     if (!lines)
         return false;
@@ -243,6 +313,11 @@ bool IniFile::deleteKey(const QString& section, const QString& key)
 
 bool IniFile::eraseSection(const QString& section)
 {
+    if (!QFileInfo::exists(path_))
+        return true; // nothing to remove, and no lock needed
+    const ChangeLock lock(path_);
+    if (!lock.held())
+        return false;
     auto lines = loadLines(path_);
     if (!lines)
         return false;

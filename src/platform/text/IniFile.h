@@ -2,8 +2,11 @@
 // An ini file read and written the way the Windows profile functions do it:
 // Windows-1250 text with CR LF, section and key names case-insensitive,
 // names and values trimmed, every other line kept as it is. The file is
-// read afresh on every call (another window may have written it) and every
-// write reaches the disk at once, through a temporary file and a rename.
+// read afresh on every call (another window or program may have written it).
+// Every change is one read-modify-write under an exclusive lock of the file
+// "<name>.lock" beside it, and reaches the disk at once through a checked
+// temporary file and a rename: a reader never sees the file missing or half
+// written, and a failed write (a full disk) leaves the old file as it was.
 #include <QString>
 #include <QStringList>
 

@@ -1,5 +1,6 @@
 #include "platform/text/Xml.h"
 
+#include "platform/Files.h"
 #include "platform/text/Win1250.h"
 
 #include <QFile>
@@ -13,6 +14,91 @@ namespace {
 
 // Deeper documents are refused: the tree is freed recursively.
 constexpr qsizetype MaxDepth = 256;
+
+// Qt's reader compares every attribute of an element with every other one, so
+// its time grows with the square of their number: elements with more
+// attributes than any catalogue needs are refused before it sees them. So is a
+// document type declaration longer than any catalogue needs (its attribute
+// declarations add attributes too).
+constexpr int MaxAttributes = 256;
+constexpr qsizetype MaxDoctype = 4096;
+
+// The position just past `end` searched from `from`; -1 when it is missing.
+qsizetype pastEnd(const QString& text, qsizetype from, QLatin1String end)
+{
+    const qsizetype at = text.indexOf(end, from);
+    return at < 0 ? -1 : at + end.size();
+}
+
+// One linear pass over the markup: false when a start tag holds more than
+// MaxAttributes attributes or a document type declaration is too long.
+// Malformed markup is left to the reader, which refuses it.
+bool withinMarkupLimits(const QString& text)
+{
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        i = text.indexOf(u'<', i);
+        if (i < 0)
+            return true;
+        const QStringView rest = QStringView(text).mid(i);
+        qsizetype next = -1;
+        if (rest.startsWith(QLatin1String("<!--"))) {
+            next = pastEnd(text, i + 4, QLatin1String("-->"));
+        } else if (rest.startsWith(QLatin1String("<![CDATA["))) {
+            next = pastEnd(text, i + 9, QLatin1String("]]>"));
+        } else if (rest.startsWith(QLatin1String("<?"))) {
+            next = pastEnd(text, i + 2, QLatin1String("?>"));
+        } else if (rest.startsWith(QLatin1String("<!"))) {
+            // A declaration; the document type's internal subset sits in brackets.
+            int depth = 0;
+            QChar quote;
+            qsizetype j = i + 2;
+            for (; j < n; ++j) {
+                const QChar c = text.at(j);
+                if (!quote.isNull()) {
+                    if (c == quote)
+                        quote = QChar();
+                } else if (c == u'"' || c == u'\'') {
+                    quote = c;
+                } else if (c == u'[') {
+                    ++depth;
+                } else if (c == u']') {
+                    --depth;
+                } else if (c == u'>' && depth <= 0) {
+                    break;
+                }
+                if (j - i > MaxDoctype)
+                    return false;
+            }
+            next = j < n ? j + 1 : -1;
+        } else {
+            // A start or end tag: every '=' outside quotes begins a value.
+            int attributes = 0;
+            QChar quote;
+            qsizetype j = i + 1;
+            for (; j < n; ++j) {
+                const QChar c = text.at(j);
+                if (!quote.isNull()) {
+                    if (c == quote)
+                        quote = QChar();
+                } else if (c == u'"' || c == u'\'') {
+                    quote = c;
+                } else if (c == u'=') {
+                    if (++attributes > MaxAttributes)
+                        return false;
+                } else if (c == u'>') {
+                    break;
+                }
+            }
+            next = j < n ? j + 1 : -1;
+        }
+        if (next < 0)
+            return true;
+        i = next;
+    }
+    return true;
+}
 
 QString decodeWith(QStringDecoder&& decoder, const QByteArray& bytes)
 {
@@ -79,6 +165,10 @@ QString decodeXmlBytes(const QByteArray& bytes)
 
 std::optional<XmlNode> parseXml(const QByteArray& bytes)
 {
+    if (bytes.size() > kMaxXmlBytes) {
+        qWarning("XML: document larger than %lld bytes", static_cast<long long>(kMaxXmlBytes));
+        return std::nullopt;
+    }
     QString text = decodeXmlBytes(bytes);
     // The text is decoded already: drop the declaration so that nothing
     // decodes it a second time by the encoding it names.
@@ -87,6 +177,10 @@ std::optional<XmlNode> parseXml(const QByteArray& bytes)
         if (end < 0)
             return std::nullopt;
         text.remove(0, end + 2);
+    }
+    if (!withinMarkupLimits(text)) {
+        qWarning("XML: too many attributes in one element, or too long a document type");
+        return std::nullopt;
     }
 
     QXmlStreamReader reader(text);
@@ -132,9 +226,13 @@ std::optional<XmlNode> parseXml(const QByteArray& bytes)
 
 std::optional<XmlNode> parseXmlFile(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    QFile f;
+    if (!openRegularFile(f, path)) {
         qWarning("XML: cannot read %s", qPrintable(path));
+        return std::nullopt;
+    }
+    if (f.size() > kMaxXmlBytes) {
+        qWarning("XML: %s is larger than %lld bytes", qPrintable(path), static_cast<long long>(kMaxXmlBytes));
         return std::nullopt;
     }
     return parseXml(f.readAll());

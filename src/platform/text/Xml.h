@@ -32,7 +32,13 @@ struct XmlNode {
 // is UTF-8 and anything else Windows-1250.
 QString decodeXmlBytes(const QByteArray& bytes);
 
-// The root element; nullopt for an empty, malformed or absurdly deep document.
+// Documents larger than this are not read: no catalogue comes near it, and
+// reading one this large takes about a second.
+inline constexpr qsizetype kMaxXmlBytes = 4 * 1024 * 1024;
+
+// The root element; nullopt for an empty, malformed or absurdly deep document,
+// one larger than kMaxXmlBytes, one with an element of more than 256
+// attributes or with a document type declaration over 4 KB.
 std::optional<XmlNode> parseXml(const QByteArray& bytes);
 std::optional<XmlNode> parseXmlFile(const QString& path);
 

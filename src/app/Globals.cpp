@@ -90,6 +90,7 @@ void createGlobals()
     create(FEdit);
     create(FLeci);
     create(FArchiwum);
+    FArchiwum->setHost(A->archiveHost());
     create(FPrev);
     create(FStan);
     create(FAbout);

@@ -82,6 +82,10 @@ QString LabPageUrl(LabPage page, bool labBrand)
     case LabPage::Payment:
         return labBrand ? QStringLiteral("http://%1/proto3/pay.php").arg(kWebSite)
                         : QStringLiteral("http://%1/~proto/pay.php").arg(kSecondLabAddress);
+    case LabPage::VersionScript:
+        return QStringLiteral("http://%1/version.php").arg(labBrand ? kWebSite : kSecondLabWebSite);
+    case LabPage::Installer:
+        return QStringLiteral("https://%1/ZenkavoSetup.exe").arg(labBrand ? kWebSite : kSecondLabWebSite);
     }
     return {};
 }

@@ -36,5 +36,7 @@ enum class LabPage {
     Help,     // the help page of the main window's logo button
     KeyHelp,  // the help page of the F1 key
     Payment,  // the card payment page after a finished send
+    VersionScript,  // the update check's version script (never requested)
+    Installer,      // the installer of a newer version
 };
 QString LabPageUrl(LabPage page, bool labBrand);

@@ -91,7 +91,8 @@ TFArchiwum::TFArchiwum(QWidget* parent) : zk::Form(parent)
     Multi = new zk::ThumbList(Panel2);
     Multi->setObjectName("Multi");
     Multi->setGeometry(kLayout.multi);
-    Multi->setThumbSize(kThumbBox);
+    // Cells 130 pixels wide, with room for a whole thumbnail between the captions.
+    Multi->setThumbSize({kThumbBox.width(), kThumbBox.height() + 3 * Multi->captionHeight()});
     Multi->setMouseSelection(false);
     Multi->setKeyboardSelection(false);
     Multi->setSelectionStyle(zk::ThumbList::SelectionStyle::Hidden);

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QTimer>
 
 namespace {
 
@@ -179,10 +180,10 @@ void TFArchiwum::scanItems(quint64 scan, const QList<ScanItem>& items)
 {
     if (scan != scanNumber_ || !Busy)
         return;
+    Multi->lockUpdate();
     zk::guarded("TFArchiwum::scanItems", [&] {
         ArchiveOrderSettings settings = host_ ? host_->archiveSettings() : ArchiveOrderSettings{};
         const QColor background = Multi->thumbBackground();
-        Multi->lockUpdate();
         for (const ScanItem& item : items) {
             if (item.picture.isNull())
                 continue;
@@ -195,10 +196,10 @@ void TFArchiwum::scanItems(quint64 scan, const QList<ScanItem>& items)
             for (auto which : {zk::Caption::Top, zk::Caption::Info, zk::Caption::Bottom})
                 Multi->setCaptionBackground(j, which, background);
         }
-        Multi->unlockUpdate();
         if (host_)
             host_->setArchiveSettings(settings);
     });
+    Multi->unlockUpdate();
 }
 
 void TFArchiwum::scanEnd(quint64 scan, bool)
@@ -310,8 +311,17 @@ void TFArchiwum::WrocBtnClick()
 
 bool TFArchiwum::FormKeyDown(QKeyEvent* event)
 {
-    if (event->key() != Qt::Key_Escape)
+    if (event->key() != Qt::Key_Escape) {
+        // The list's keys choose an order as a click does.
+        if (Zlecenia->hasFocus() && Zlecenia->isEnabled()) {
+            const int before = Zlecenia->currentRow();
+            QTimer::singleShot(0, this, [this, before] {
+                if (isVisible() && Zlecenia->currentRow() != before)
+                    ZleceniaClick();
+            });
+        }
         return false;
+    }
     stopShowing();
     setModalResult(zk::mrCancel);
     return true;

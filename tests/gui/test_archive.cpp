@@ -173,6 +173,11 @@ TEST_F(Archive, OpensOnTheLastOrderWithItsPhotosCaptionsAndSettings)
     EXPECT_EQ(shownNames(), QStringList{"x.jpg"});
     EXPECT_EQ(host.settings.PaperCode, 0);
     EXPECT_FALSE(host.settings.WymusBox);
+    // The list's keys choose as a click does.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shownNames() == QStringList{"y.jpg"} && !window.busy(); }, 10000));
+    EXPECT_EQ(window.Multi->caption(0, Caption::Info), "10x15 matowy");
     EXPECT_EQ(window.ModalResult(), zk::mrNone);
 }
 

@@ -91,6 +91,7 @@ void createGlobals()
     create(FEdit);
     create(FLeci);
     create(FArchiwum);
+    FArchiwum->setHost(A->archiveHost());
     create(FPrev);
     create(FStan);
     create(FAbout);

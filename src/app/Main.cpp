@@ -23,6 +23,7 @@
 #include "platform/ui/ThumbList.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -34,6 +35,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -291,7 +293,7 @@ void TA::FormShow()
         zk::ShowMessage("Ta wersja wysyła tylko na " + LabHost(LabServer::MailOrder) + "/~proto/");
 
     if (FirstActivation && !updateThread_) {
-        updateThread_ = new TThreadUpdate(this);
+        updateThread_ = new TThreadUpdate(ProgramVersion, LabBrand, this);
         updateThread_->start();
     }
     zk::guarded("TA::FormShow", [this] {
@@ -443,8 +445,12 @@ void TA::FormDestroy()
                 FLeci->CancelSend();
             SendThread->TerminateAndWait();
         }
-        if (updateThread_)
-            updateThread_->wait();
+        if (updateThread_) {
+            // It may be waiting for its question in this thread: let that run.
+            updateThread_->requestInterruption();
+            while (!updateThread_->wait(10))
+                QCoreApplication::processEvents();
+        }
         Settings.reset();
     });
 }

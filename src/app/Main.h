@@ -1,4 +1,5 @@
 #pragma once
+#include "disc/Arch.h"
 #include "order/Dodajthread.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Form.h"
@@ -27,7 +28,7 @@ class ThumbList;
 
 // The main window: the application's main form; closing it ends the program.
 // Its public members are the shared state of an order between windows.
-class TA : public zk::Form, private ScanView {
+class TA : public zk::Form, private ScanView, private ArchiveHost {
     Q_OBJECT
 public:
     explicit TA(QWidget* parent = nullptr);
@@ -135,6 +136,9 @@ public:
     // The mail-only edition's Next: sends the order list at once.
     void StartSending();
 
+    // What the archive window needs of the main window.
+    ArchiveHost* archiveHost() { return this; }
+
     // Whether another running client holds the program's folder.
     bool ownsProgramFolder() const { return folderLock_ && folderLock_->isLocked(); }
 
@@ -152,6 +156,10 @@ private:
     void scanListed(quint64 scan, int count) override;
     void scanItems(quint64 scan, const QList<ScanItem>& items) override;
     void scanEnd(quint64 scan, bool listed) override;
+    // The archive window's calls (TFArchiwum).
+    ArchiveOrderSettings archiveSettings() const override;
+    void setArchiveSettings(const ArchiveOrderSettings& settings) override;
+    void appendRestoredPhotos(const QList<RestoredPhoto>& photos) override;
     void startScan();
     void scanThreadFinished(TDodaj* thread);
     void stopScan();

@@ -79,11 +79,13 @@ void TDodaj::run()
     const quint64 scan = scan_;
     bool listed = false;
     zk::guarded("TDodaj::run", [&] {
-        if (request_.folder.isEmpty())
+        if (request_.folder.isEmpty() && request_.files.isEmpty())
             return;
         listed = true;
         post([view, scan] { view->scanBegin(scan); });
-        const QStringList paths = ListPhotoFiles(request_.folder, [this] { return stopRequested(); });
+        const QStringList paths = !request_.files.isEmpty()
+                                      ? request_.files
+                                      : ListPhotoFiles(request_.folder, [this] { return stopRequested(); });
         const int count = int(paths.size());
         post([view, scan, count] { view->scanListed(scan, count); });
         makeThumbnails(paths);

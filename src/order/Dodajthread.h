@@ -21,7 +21,7 @@ struct ScanItem {
 
 // The window side of a scan. Every call arrives in the window thread as a queued
 // call, in this order: scanBegin, scanListed, scanItems (any number of times),
-// scanEnd; a scan of an empty folder path sends scanEnd alone (listed false).
+// scanEnd; a scan of an empty folder path and no files sends scanEnd alone (listed false).
 // scanEnd is always the last call of a scan. `scan` is the number the window gave
 // the scan, so that a window ignores the calls of a scan it has replaced.
 class ScanView {
@@ -41,6 +41,7 @@ struct ScanRequest {
     QImage pdf;          // the picture of ".pdf" files
     QSize box = kScanThumbBox;
     int workers = 0;     // decoding threads; 0: one per core, at most 8
+    QStringList files;   // when not empty: these files, in this order, instead of listing the folder
 };
 
 class TDodaj : public QThread {

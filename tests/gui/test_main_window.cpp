@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QLockFile>
 #include <QTest>
 #include <QTimer>

@@ -5,14 +5,19 @@
 // window, the pick-up window, the review and the sending window run their own
 // modal loops and are worked through their controls.
 //
+// Then the program starts again and the archive window opens on the order
+// kept in the archive; it is saved too and left with "wróć".
+//
 // Usage: road_shots OUT_DIR, with ZENKAVO_HOME and ZENKAVO_LAB_SERVER set.
-// Writes OUT_DIR/format_window.png and OUT_DIR/sending_window.png; exits 0
-// when the order was sent and the main window is back with an empty order.
+// Writes OUT_DIR/format_window.png, OUT_DIR/sending_window.png and
+// OUT_DIR/archive_window.png; exits 0 when the order was sent, the main window
+// came back with an empty order and the archive window showed the order.
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "app/Options.h"
 #include "app/Questions.h"
 #include "app/Wcbutton.h"
+#include "disc/Arch.h"
 #include "lab/Data.h"
 #include "lab/Leci.h"
 #include "lab/Logowanie.h"
@@ -132,10 +137,20 @@ std::optional<int> answer(zk::Form& f)
         road::whenWaiting(FLogin, logIn);
         return std::nullopt;
     }
+    if (&f == FArchiwum) {
+        road::whenWaiting(FArchiwum, [] {
+            if (!QTest::qWaitFor([] { return !FArchiwum->busy(); }, 30000) || FArchiwum->Multi->count() != 3)
+                return fail("archive window: the order's three photos were not shown");
+            QTest::qWait(50);
+            if (save(FArchiwum, "archive_window.png"))
+                press(FArchiwum->WrocBtn);
+        });
+        return std::nullopt;
+    }
     if (&f == FWersja)
-        return by("WCButton1");  // standard
+        return by("WCButton1"); // standard
     if (&f == FWymus)
-        return by("WCButton1");  // traditional: forced format
+        return by("WCButton1"); // traditional: forced format
     if (&f == FWybrane) {
         road::whenWaiting(FWybrane, workFormatWindow);
         return std::nullopt;
@@ -149,9 +164,9 @@ std::optional<int> answer(zk::Form& f)
         return std::nullopt;
     }
     if (&f == FZachowac)
-        return by("DodajBtn");  // keep in the archive
+        return by("DodajBtn"); // keep in the archive
     if (&f == FLeci)
-        return std::nullopt;     // the real send
+        return std::nullopt; // the real send
     if (&f == FStan) {
         // The end of the send, as the sending window shows it.
         QTest::qWait(50);
@@ -173,13 +188,12 @@ bool makePhotos(const QString& folder)
            fc.write(*c) == c->size() && road::photoImage({900, 600}, 2).save(folder + "/b.png", "PNG");
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc != 2 || qEnvironmentVariableIsEmpty("ZENKAVO_HOME") ||
-        qEnvironmentVariableIsEmpty("ZENKAVO_LAB_SERVER")) {
+    if (argc != 2 || qEnvironmentVariableIsEmpty("ZENKAVO_HOME") || qEnvironmentVariableIsEmpty("ZENKAVO_LAB_SERVER")) {
         std::fprintf(stderr, "usage: ZENKAVO_HOME=... ZENKAVO_LAB_SERVER=host:port road_shots OUT_DIR\n");
         return 2;
     }
@@ -219,11 +233,20 @@ int main(int argc, char** argv)
     }
     if (!failed) {
         A->DodajAllBtnClick();
-        A->DalejBtnClick();  // the whole order happens in here
+        A->DalejBtnClick(); // the whole order happens in here
     }
     if (!failed && !(DM->SendFinished && A->isVisible() && A->Multi->count() == 0 && !FWybrane->isVisible()))
         fail("the order did not end as a finished send");
-    for (const char* shot : {"format_window.png", "sending_window.png"})
+    if (!failed) {
+        // The program starts again: the archive window opens on the kept order.
+        destroyGlobals();
+        createGlobals();
+        A->Show();
+        if (!QTest::qWaitFor(
+                [] { return QFileInfo::exists(outDir + "/archive_window.png") && !FArchiwum->isVisible(); }, 30000))
+            fail("the archive window did not show the kept order");
+    }
+    for (const char* shot : {"format_window.png", "sending_window.png", "archive_window.png"})
         if (!QFileInfo::exists(outDir + "/" + shot))
             fail(QString("no %1").arg(shot));
     destroyGlobals();

@@ -84,6 +84,10 @@ QString LabPageUrl(LabPage page, bool labBrand)
                         : QStringLiteral("http://%1/~proto/pay.php").arg(kSecondLabAddress);
     case LabPage::ComposerHelp:
         return QStringLiteral("http://%1/pomoc7.htm").arg(kWebSite);
+    case LabPage::VersionScript:
+        return QStringLiteral("http://%1/version.php").arg(labBrand ? kWebSite : kSecondLabWebSite);
+    case LabPage::Installer:
+        return QStringLiteral("https://%1/ZenkavoSetup.exe").arg(labBrand ? kWebSite : kSecondLabWebSite);
     }
     return {};
 }

@@ -5,13 +5,13 @@
 // ZENKAVO_LAB_SERVER ("host:port") replaces every one of them, so the client
 // can be pointed at a test lab.
 enum class LabServer {
-    Login,          // login and catalogue downloads
-    MainOrder,      // print orders, deletion of interrupted orders
-    ThetaPrint,     // Theta paper
-    XeroxPrint,     // Xerox paper
-    SecondLab,      // the second lab's bare-domain host
-    MailOrder,      // the mail-only edition's server
-    SecondLabMain,  // the second lab's main server (its login and catalogues)
+    Login,         // login and catalogue downloads
+    MainOrder,     // print orders, deletion of interrupted orders
+    ThetaPrint,    // Theta paper
+    XeroxPrint,    // Xerox paper
+    SecondLab,     // the second lab's bare-domain host
+    MailOrder,     // the mail-only edition's server
+    SecondLabMain, // the second lab's main server (its login and catalogues)
 };
 
 QString LabHost(LabServer server);
@@ -32,10 +32,12 @@ LoginServerRow LoginServer(bool mailOnlyEdition, bool labBrand);
 enum class LabPage {
     ChangePassword,
     Registration,
-    Gallery,  // the customer's sent photos
-    Help,     // the help page of the main window's logo button
-    KeyHelp,  // the help page of the F1 key
-    Payment,  // the card payment page after a finished send
+    Gallery,       // the customer's sent photos
+    Help,          // the help page of the main window's logo button
+    KeyHelp,       // the help page of the F1 key
+    Payment,       // the card payment page after a finished send
     ComposerHelp,  // the help page of the calendar and card composer, on the old site
+    VersionScript, // the update check's version script (never requested)
+    Installer,     // the installer of a newer version
 };
 QString LabPageUrl(LabPage page, bool labBrand);

@@ -1,4 +1,4 @@
-#include "app/Wcbutton.h"
+#include "widgets/Wcbutton.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "app/ButtonFaces.h"
+#include "widgets/ButtonFaces.h"
 
-#include "app/Wcbutton.h"
+#include "widgets/Wcbutton.h"
 #include "platform/Colors.h"
 
 #include <QHash>

@@ -1,0 +1,100 @@
+#pragma once
+// Camera-like photos for the benchmarks, made once into a cache folder.
+#include "platform/image/Codecs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QString>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace bench {
+
+// Deterministic photo-like content, different for every seed: a sky-to-ground
+// gradient, soft discs of colour, fine texture and sensor-like noise.
+inline QImage MakePhoto(int width, int height, std::uint32_t seed)
+{
+    QImage image(width, height, QImage::Format_RGB888);
+    std::uint32_t state = 0x9E3779B9u ^ (seed * 0x85EBCA6Bu);
+    const auto random = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    struct Disc {
+        float x, y, r;
+        int c[3];
+    };
+    std::vector<Disc> discs(12);
+    for (Disc& d : discs) {
+        d.x = float(random() % unsigned(width));
+        d.y = float(random() % unsigned(height));
+        d.r = float(width) * (0.03f + float(random() % 100) / 800.0f);
+        for (int& c : d.c)
+            c = int(random() % 200) - 100;
+    }
+    const int horizon = height / 3 + int(random() % unsigned(height / 3));
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = image.scanLine(y);
+        const bool sky = y < horizon;
+        for (int x = 0; x < width; ++x) {
+            int rgb[3];
+            if (sky) {
+                rgb[0] = 90 + 60 * y / horizon;
+                rgb[1] = 140 + 50 * y / horizon;
+                rgb[2] = 220 - 20 * y / horizon;
+            } else {
+                rgb[0] = 70 + 40 * x / width;
+                rgb[1] = 110 - 30 * (y - horizon) / (height - horizon);
+                rgb[2] = 50;
+            }
+            // Texture: a pattern of a few pixels' period, as foliage or fabric give.
+            const int texture = sky ? 0 : int(12 * std::sin(float(x) * 0.7f) * std::cos(float(y) * 0.45f));
+            for (const Disc& d : discs) {
+                const float dx = float(x) - d.x, dy = float(y) - d.y;
+                if (std::fabs(dx) < d.r && std::fabs(dy) < d.r && dx * dx + dy * dy < d.r * d.r)
+                    for (int k = 0; k < 3; ++k)
+                        rgb[k] += d.c[k];
+            }
+            const std::uint32_t n = random();
+            for (int k = 0; k < 3; ++k) {
+                const int noise = int((n >> (8 * k)) & 31) - 16;
+                row[3 * x + k] = std::uint8_t(std::clamp(rgb[k] + texture + noise, 0, 255));
+            }
+        }
+    }
+    return image;
+}
+
+// Makes count photos "IMG_0000.JPG", ... in folder unless they are all there already.
+inline bool EnsurePhotos(const QString& folder, int count, int width, int height, int quality = 90)
+{
+    QDir().mkpath(folder);
+    std::atomic<int> next{0};
+    std::atomic<bool> failed{false};
+    auto work = [&] {
+        for (int i = next++; i < count && !failed; i = next++) {
+            const QString path = folder + QString("/IMG_%1.JPG").arg(i, 4, 10, QChar('0'));
+            if (QFileInfo(path).size() > 0)
+                continue;
+            if (!zk::saveJpeg(MakePhoto(width, height, std::uint32_t(i + 1)), quality, path))
+                failed = true;
+        }
+    };
+    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t)
+        pool.emplace_back(work);
+    for (auto& t : pool)
+        t.join();
+    return !failed;
+}
+
+} // namespace bench

@@ -11,6 +11,7 @@
 #include "order/Wybrane.h"
 #include "platform/AppDir.h"
 #include "platform/Colors.h"
+#include "platform/Files.h"
 #include "platform/text/Numbers.h"
 #include "platform/ui/Messages.h"
 
@@ -156,7 +157,7 @@ TFLogin::RestartHandler& restartHandler()
     return handler;
 }
 
-}  // namespace
+} // namespace
 
 TFLogin::TFLogin(QWidget* parent) : zk::Form(parent)
 {
@@ -211,8 +212,8 @@ TFLogin::TFLogin(QWidget* parent) : zk::Form(parent)
         w->setEnabled(false);
     NoweBox = checkBox(fields, "NoweBox", QStringLiteral("Zdjęcia w nowym zleceniu"), QRect(40, 194, 300, 20));
     NoweBox->setChecked(true);
-    InfoBox = checkBox(fields, "InfoBox", QStringLiteral("Informuj mnie o ważnych zdarzeniach"),
-                       QRect(40, 218, 300, 20));
+    InfoBox =
+        checkBox(fields, "InfoBox", QStringLiteral("Informuj mnie o ważnych zdarzeniach"), QRect(40, 218, 300, 20));
     InfoBox->setChecked(true);
 
     QFrame* actions = panel(this, QRect(2, 286, 496, 94), zk::fromBgr(kPanelColour));
@@ -223,11 +224,13 @@ TFLogin::TFLogin(QWidget* parent) : zk::Form(parent)
     StatusLab->setFont(bold);
 
     LoginBtn = pictureButton(actions, "LoginBtn", {QStringLiteral("zaloguj"), Glyph::Next, {90, 50}}, QPoint(8, 34));
-    PassBtn = pictureButton(actions, "PassBtn", {QStringLiteral("zmień\nhasło"), Glyph::None, {90, 50}}, QPoint(105, 34));
+    PassBtn =
+        pictureButton(actions, "PassBtn", {QStringLiteral("zmień\nhasło"), Glyph::None, {90, 50}}, QPoint(105, 34));
     RegBtn = pictureButton(actions, "RegBtn", {QStringLiteral("rejestracja"), Glyph::None, {90, 50}}, QPoint(202, 34));
     CheckBtn = pictureButton(actions, "CheckBtn", {QStringLiteral("sprawdź\nzdjęcia"), Glyph::Zoom, {90, 50}},
-                      QPoint(299, 34));
-    CancelBtn = pictureButton(actions, "CancelBtn", {QStringLiteral("anuluj"), Glyph::Cross, {90, 50}}, QPoint(396, 34));
+                             QPoint(299, 34));
+    CancelBtn =
+        pictureButton(actions, "CancelBtn", {QStringLiteral("anuluj"), Glyph::Cross, {90, 50}}, QPoint(396, 34));
 
     connect(ProxyBox, &QCheckBox::toggled, this, &TFLogin::ProxyBoxClick);
     connect(NoweBox, &QCheckBox::toggled, this, &TFLogin::ProxyBoxClick);
@@ -297,22 +300,54 @@ void TFLogin::writeFields()
         return;
     }
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // QSettings can leave a truncated file behind on a full disk and still
+    // report success, so it writes a scratch copy, which is read back and
+    // checked, and only then put in place through the checked writer.
+    const QString scratch = path + QStringLiteral(".new");
+    QFile::remove(scratch);
+    if (QFileInfo::exists(path) && !QFile::copy(path, scratch)) {
+        qWarning("FLogin: cannot copy %s", qPrintable(path));
+        return;
+    }
+    const std::pair<const char*, QString> values[] = {
+        {"Edit1_Text", Edit1->text()},
+        {"Edit2_Text", Edit2->text()},
+        {"Port_Text", Port->text()},
+        {"Proxy_Text", Proxy->text()},
+        {"ProxyBox_Checked", boolText(ProxyBox->isChecked())},
+        {"InfoBox_Checked", boolText(InfoBox->isChecked())},
+        {"FormVersion", QStringLiteral("0")},
+    };
+    bool written = false;
     {
-        QSettings store(path, QSettings::IniFormat);
+        QSettings store(scratch, QSettings::IniFormat);
         store.beginGroup(kGroup);
-        store.setValue("Edit1_Text", Edit1->text());
-        store.setValue("Edit2_Text", Edit2->text());
-        store.setValue("Port_Text", Port->text());
-        store.setValue("Proxy_Text", Proxy->text());
-        store.setValue("ProxyBox_Checked", boolText(ProxyBox->isChecked()));
-        store.setValue("InfoBox_Checked", boolText(InfoBox->isChecked()));
-        store.setValue("FormVersion", QStringLiteral("0"));
+        for (const auto& [key, value] : values)
+            store.setValue(key, value);
         store.endGroup();
         store.sync();
-        if (store.status() != QSettings::NoError)
-            qWarning("FLogin: cannot write %s", qPrintable(path));
+        written = store.status() == QSettings::NoError;
     }
-    // Every sync rewrites the file: its permissions are set again each time.
+    // Read back under a name QSettings has not seen in this run: its cache
+    // would otherwise answer with the values just set, whatever reached the disk.
+    static int round = 0;
+    const QString check = scratch + QString::number(++round);
+    QFile::remove(check);
+    written = written && QFile::rename(scratch, check);
+    if (written) {
+        QSettings reread(check, QSettings::IniFormat);
+        reread.beginGroup(kGroup);
+        for (const auto& [key, value] : values)
+            written = written && reread.value(key).toString() == value;
+    }
+    const auto bytes = written ? zk::readWholeFile(check) : std::nullopt;
+    QFile::remove(scratch);
+    QFile::remove(check);
+    const zk::FileWrite stored = bytes ? zk::writeFileChecked(path, *bytes) : zk::FileWrite{};
+    if (!stored) {
+        qWarning("FLogin: cannot write %s %s", qPrintable(path), qPrintable(stored.error));
+        return;
+    }
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 

@@ -25,6 +25,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 namespace {
 
 using labsim::Rule;
@@ -478,6 +482,37 @@ TEST_F(LoginTest, FieldsAreKeptForTheNextShowing)
     FLogin->close();
     EXPECT_EQ(int(QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser)),
               int(QFile::ReadOwner | QFile::WriteOwner));
+}
+
+TEST_F(LoginTest, AFullDiskKeepsTheStoredFields)
+{
+    FLogin->Show();
+    QTest::keyClicks(FLogin->Edit1, "jan");
+    QTest::keyClicks(FLogin->Edit2, "tajne");
+    FLogin->close();
+    const QString path = TFLogin::StorageFile();
+    const QByteArray stored = zk::test::readAll(path);
+    ASSERT_FALSE(stored.isEmpty());
+
+    // No file may now grow past the stored one: a longer login cannot be
+    // written, as on a full disk (SIGXFSZ ignored, so the write fails with EFBIG).
+    FLogin->Show();
+    FLogin->Edit1->setText(QString(FLogin->Edit1->maxLength(), QLatin1Char('x')));
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit small{rlim_t(stored.size() + 1), limit.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    FLogin->close();
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(zk::test::readAll(path), stored);
+    EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(path).fileName()});
+    FLogin->Show();
+    EXPECT_EQ(FLogin->Edit1->text(), "jan");
+    FLogin->close();
 }
 
 TEST_F(LoginTest, EnterInThePasswordLogsInAndThePagesOpen)

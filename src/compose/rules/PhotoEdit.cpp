@@ -114,14 +114,19 @@ void PhotoEdit::apply(EditOp op, OpRun run)
 
 bool PhotoEdit::channelStep(Channel channel, int step, OpRun run)
 {
-    int& c = counters_[std::size_t(channel)];
-    if (!ChannelStepActs(c, step))
+    if (!ChannelStepActs(counter(channel), step))
         return false;
     const QImage source = beginOp();
-    finishOp(ApplyChannelStep(source, channel, step, run));
-    c += step;
-    modified_ = true;
+    finishChannelStep(channel, step, ApplyChannelStep(source, channel, step, run));
     return true;
+}
+
+void PhotoEdit::finishChannelStep(Channel channel, int step, QImage result)
+{
+    if (result.isNull())
+        return;
+    finishOp(std::move(result));
+    counters_[std::size_t(channel)] += step;
 }
 
 bool PhotoEdit::undo()

@@ -69,6 +69,10 @@ public:
     QImage beginOp();
     void finishOp(QImage result);
 
+    // The second half of a channel step (see channelStep): the result in place and
+    // the counter moved.
+    void finishChannelStep(Channel channel, int step, QImage result);
+
     // Both halves in one call.
     void apply(EditOp op, OpRun run = {});
     // A channel button: false, changing nothing, when the counter is at its limit;

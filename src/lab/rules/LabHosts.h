@@ -36,5 +36,8 @@ enum class LabPage {
     Help,     // the help page of the main window's logo button
     KeyHelp,  // the help page of the F1 key
     Payment,  // the card payment page after a finished send
+    EditorHelp,       // the photo editor's help
+    EditorAlbumHelp,  // the photo editor's help in a photo-book order
+    RedEyeHelp,       // the photo editor's help while reducing red eyes
 };
 QString LabPageUrl(LabPage page, bool labBrand);

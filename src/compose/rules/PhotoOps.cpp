@@ -55,7 +55,7 @@ QImage mapLuts(const QImage& src, const Lut& r, const Lut& g, const Lut& b, OpRu
     });
 }
 
-double hueToChannel(double p, double q, double t)
+inline double hueToChannel(double p, double q, double t)
 {
     if (t < 0)
         t += 1;
@@ -70,9 +70,11 @@ double hueToChannel(double p, double q, double t)
     return p;
 }
 
-int toByte(double unit)
+// Rounded to the nearest, halves up; truncation is the floor for every value
+// that is not clamped to 0 anyway.
+inline int toByte(double unit)
 {
-    return std::clamp(int(std::floor(unit * 255 + 0.5)), 0, 255);
+    return std::clamp(int(unit * 255 + 0.5), 0, 255);
 }
 
 } // namespace
@@ -230,7 +232,9 @@ QImage StepContrast(const QImage& src, int step, OpRun run)
     return mapLuts(src, lr, lg, lb, run);
 }
 
-Rgb ShiftHslPixel(Rgb pixel, double h, double s, double l)
+namespace {
+
+inline Rgb shiftHsl(Rgb pixel, double h, double s, double l)
 {
     const double r = pixel.r / 255.0;
     const double g = pixel.g / 255.0;
@@ -268,6 +272,13 @@ Rgb ShiftHslPixel(Rgb pixel, double h, double s, double l)
             toByte(hueToChannel(p, q, hue - 1.0 / 3))};
 }
 
+} // namespace
+
+Rgb ShiftHslPixel(Rgb pixel, double h, double s, double l)
+{
+    return shiftHsl(pixel, h, s, l);
+}
+
 QImage ShiftHsl(const QImage& src, double h, double s, double l, GreyPixels grey, OpRun run)
 {
     const bool keepGrey = grey == GreyPixels::Keep;
@@ -279,7 +290,7 @@ QImage ShiftHsl(const QImage& src, double h, double s, double l, GreyPixels grey
                 d[2] = sp[2];
                 continue;
             }
-            const Rgb out = ShiftHslPixel({sp[0], sp[1], sp[2]}, h, s, l);
+            const Rgb out = shiftHsl({sp[0], sp[1], sp[2]}, h, s, l);
             d[0] = uchar(out.r);
             d[1] = uchar(out.g);
             d[2] = uchar(out.b);

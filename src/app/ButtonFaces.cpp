@@ -149,15 +149,16 @@ void drawGlyph(QPainter& p, Glyph glyph, const QRectF& box, const QColor& ink)
         break;
     case Glyph::TurnHalf:
     case Glyph::TurnQuarter: {
+        // An arc turning clockwise from the top, with a filled arrowhead at its end.
         const int span = glyph == Glyph::TurnHalf ? 180 : 90;
-        const QRectF arc(c.x() - r * 0.8, c.y() - r * 0.8, r * 1.6, r * 1.6);
-        p.drawArc(arc, 90 * 16, -span * 16);
+        const qreal radius = r * 0.75;
+        p.drawArc(QRectF(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius), 90 * 16, -span * 16);
         const qreal a = qDegreesToRadians(90.0 - span);
-        const QPointF end = c + QPointF(std::cos(a) * r * 0.8, -std::sin(a) * r * 0.8);
-        const QPointF along(-std::sin(a), -std::cos(a)); // the turning direction at the end
+        const QPointF end = c + QPointF(std::cos(a), -std::sin(a)) * radius;
+        const QPointF along(std::sin(a), std::cos(a));  // the clockwise direction at the end
         const QPointF side(std::cos(a), -std::sin(a));
-        p.drawPolyline(
-            QPolygonF({end - along * r * 0.45 + side * r * 0.35, end, end - along * r * 0.45 - side * r * 0.35}));
+        p.setBrush(ink);
+        p.drawPolygon(QPolygonF({end + along * r * 0.45, end + side * r * 0.35, end - side * r * 0.35}));
         break;
     }
     case Glyph::Crop:

@@ -25,6 +25,7 @@
 #include <QHideEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -414,6 +415,9 @@ void TFEdit::FormActivate()
 {
     FileLab->clear();
     BarMulti->setValue(0);
+    // Maximised; without a window manager the screen's free area does the same.
+    if (QScreen* s = screen())
+        setGeometry(s->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
     zk::guarded("FEdit.FormActivate", [this] { loadPhoto(false); });
 }

@@ -5,14 +5,19 @@
 // window, the pick-up window, the review and the sending window run their own
 // modal loops and are worked through their controls.
 //
+// On the way the first photo is turned a quarter in the photo editor, opened
+// from the format window, and saved as its edited copy.
+//
 // Usage: road_shots OUT_DIR, with ZENKAVO_HOME and ZENKAVO_LAB_SERVER set.
-// Writes OUT_DIR/format_window.png and OUT_DIR/sending_window.png; exits 0
+// Writes OUT_DIR/format_window.png, OUT_DIR/editor_window.png and
+// OUT_DIR/sending_window.png; exits 0
 // when the order was sent and the main window is back with an empty order.
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "app/Options.h"
 #include "app/Questions.h"
 #include "app/Wcbutton.h"
+#include "compose/Edycja.h"
 #include "lab/Data.h"
 #include "lab/Leci.h"
 #include "lab/Logowanie.h"
@@ -37,6 +42,7 @@
 #include <QTreeView>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -72,7 +78,7 @@ struct Wish {
     int copies;
 };
 const Wish wishes[] = {
-    {"a.jpg", "błysk", "10x15", 2},
+    {"a0.jpg", "błysk", "10x15", 2},  // the edited copy of a.jpg
     {"b.png", "matowy", "13x18", 1},
     {"c.jpg", "jedwab", "10x15", 3},
 };
@@ -86,9 +92,34 @@ void logIn()
     press(FLogin->LoginBtn);
 }
 
+// The editor loads its photo in its activation while the window paints: the
+// presses wait until the photo is there.
+void whenEditorReady(std::function<void()> fn)
+{
+    if (FEdit->busy() || FEdit->edit().photo().isNull()) {
+        QTimer::singleShot(10, FEdit, [fn] { whenEditorReady(fn); });
+        return;
+    }
+    fn();
+}
+
+void workEditor()
+{
+    QTest::qWait(100);  // the fitted photo painted
+    if (!save(FEdit, "editor_window.png"))
+        return;
+    press(FEdit->EZ90);
+    press(FEdit->DalejBtn);
+}
+
 void workFormatWindow()
 {
     TFWybrane* w = FWybrane;
+    // The first photo through the editor.
+    for (int i = 0; i < w->Multi->count(); ++i)
+        if (QFileInfo(w->Multi->fileName(i)).fileName() == "a.jpg")
+            clickItem(w->Multi, i);
+    press(w->EdycjaBtn);
     for (const Wish& wish : wishes) {
         int photo = -1;
         for (int i = 0; i < w->Multi->count(); ++i)
@@ -138,6 +169,10 @@ std::optional<int> answer(zk::Form& f)
         return by("WCButton1");  // traditional: forced format
     if (&f == FWybrane) {
         road::whenWaiting(FWybrane, workFormatWindow);
+        return std::nullopt;
+    }
+    if (&f == FEdit) {
+        road::whenWaiting(FEdit, [] { whenEditorReady(workEditor); });
         return std::nullopt;
     }
     if (&f == FOdbior) {
@@ -223,7 +258,7 @@ int main(int argc, char** argv)
     }
     if (!failed && !(DM->SendFinished && A->isVisible() && A->Multi->count() == 0 && !FWybrane->isVisible()))
         fail("the order did not end as a finished send");
-    for (const char* shot : {"format_window.png", "sending_window.png"})
+    for (const char* shot : {"format_window.png", "editor_window.png", "sending_window.png"})
         if (!QFileInfo::exists(outDir + "/" + shot))
             fail(QString("no %1").arg(shot));
     destroyGlobals();

@@ -185,6 +185,8 @@ protected:
         }
         if (&f == FPowrot)
             return by("DodajBtn");  // "Tak"
+        if (&f == FPytanie)
+            return by("DodajBtn");  // "tak": keep the changes
         if (&f == FEdit && inEditor) {
             whenWaiting(FEdit, [this] { whenEditorReady(inEditor); });
             return std::nullopt;
@@ -556,16 +558,16 @@ TEST_F(OrderRoad, APhotoEditedInTheFormatWindowGoesToTheLabAsItsEditedCopy)
                 edited = w->Multi->fileName(i);
     };
     inEditor = [] {
-        press(FEdit->EZ90);  // a quarter turn clockwise
-        press(FEdit->DalejBtn);
+        press(FEdit->EZ90);     // a quarter turn clockwise
+        press(FEdit->WrocBtn);  // leaving asks; "tak" saves
     };
     // The photo is the edited copy now: the customer's wishes follow it.
     wishes[0].file = "a0.jpg";
 
     A->DalejBtnClick();
 
-    EXPECT_EQ(shown, (QStringList{"FLogin", "FWersja", "FWymus", "FProfil", "FWybrane", "FEdit", "FOdbior",
-                                  "FDoWyslania", "FZachowac", "FLeci", "FStan"}));
+    EXPECT_EQ(shown, (QStringList{"FLogin", "FWersja", "FWymus", "FProfil", "FWybrane", "FEdit", "FPytanie",
+                                  "FOdbior", "FDoWyslania", "FZachowac", "FLeci", "FStan"}));
     EXPECT_EQ(edited, home.file("Temp/a0.jpg"));
     ASSERT_EQ(orderFiles.size(), 3);
     EXPECT_TRUE(orderFiles.contains("a0.jpg"));

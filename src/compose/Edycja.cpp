@@ -10,6 +10,7 @@
 #include "platform/Colors.h"
 #include "platform/Guarded.h"
 #include "platform/image/Codecs.h"
+#include "platform/image/Resample.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
@@ -436,8 +437,13 @@ bool TFEdit::loadPhoto(bool forReset)
         listHost()->editorItemsHaveOpis() && !(FromDesigner && Designer) ? l->payload<TOpis>(i) : nullptr;
     const bool level = opis && opis->WantAutoLevels && !opis->AutoLevelsBaked;
     std::optional<QImage> photo;
+    QImage shown;
+    const QSize box = displayBox();
     runWork([&](std::atomic<int>& percent) {
         photo = compose::LoadEditPhoto(file, level);
+        percent = 50;
+        if (photo)
+            shown = displayCopy(*photo, box);
         percent = 100;
     });
     if (!photo) {
@@ -445,6 +451,7 @@ bool TFEdit::loadPhoto(bool forReset)
         return false;
     }
     AutoLevelsApplied = level || (opis && opis->AutoLevelsBaked);
+    display_ = shown;
     if (forReset) {
         edit_.reset(std::move(*photo));
         Modified = true;
@@ -457,9 +464,24 @@ bool TFEdit::loadPhoto(bool forReset)
     return true;
 }
 
+QSize TFEdit::displayBox() const
+{
+    const QScreen* s = screen();
+    return s ? s->size() : QSize(1920, 1200);
+}
+
+QImage TFEdit::displayCopy(const QImage& photo, QSize box)
+{
+    if (photo.width() <= box.width() && photo.height() <= box.height())
+        return photo;
+    const QImage reduced =
+        zk::resample(photo, photo.size().scaled(box, Qt::KeepAspectRatio), zk::ResampleKernel::Linear);
+    return reduced.isNull() ? photo : reduced;
+}
+
 void TFEdit::showPhoto()
 {
-    Image->setImage(edit_.photo());
+    Image->setImage(display_.isNull() ? edit_.photo() : display_, edit_.photo().size());
     Image->fit();
 }
 
@@ -484,6 +506,8 @@ void TFEdit::hideEvent(QHideEvent* event)
     if (!event->spontaneous() && !busy_) {
         Image->clear();
         edit_.clear();
+        display_ = QImage();
+        undoDisplay_ = QImage();
     }
 }
 
@@ -549,8 +573,16 @@ void TFEdit::operation(EditOp op)
     zk::guarded("FEdit.operation", [&] {
         FileLab->setText(compose::EditOpStatus(op));
         const QImage source = edit_.beginOp();
+        undoDisplay_ = display_;
         QImage result;
-        runWork([&](std::atomic<int>& percent) { result = compose::ApplyEditOp(source, op, {0, &percent}); });
+        QImage shown;
+        const QSize box = displayBox();
+        runWork([&](std::atomic<int>& percent) {
+            result = compose::ApplyEditOp(source, op, {0, &percent});
+            shown = displayCopy(result, box);
+        });
+        if (!result.isNull())
+            display_ = shown;
         edit_.finishOp(std::move(result));
         Modified = true;
         showPhoto();
@@ -564,10 +596,16 @@ void TFEdit::channelStep(Channel channel, int step)
         return;
     zk::guarded("FEdit.channelStep", [&] {
         const QImage source = edit_.beginOp();
+        undoDisplay_ = display_;
         QImage result;
+        QImage shown;
+        const QSize box = displayBox();
         runWork([&](std::atomic<int>& percent) {
             result = compose::ApplyChannelStep(source, channel, step, {0, &percent});
+            shown = displayCopy(result, box);
         });
+        if (!result.isNull())
+            display_ = shown;
         edit_.finishChannelStep(channel, step, std::move(result));
         Modified = true;
         showPhoto();
@@ -646,8 +684,10 @@ void TFEdit::IAeverButton19Click()
 {
     if (busy_)
         return;
-    if (edit_.undo())
+    if (edit_.undo()) {
+        display_ = undoDisplay_;
         showPhoto();
+    }
 }
 
 void TFEdit::IAeverButton21Click()

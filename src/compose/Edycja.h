@@ -175,12 +175,18 @@ private:
     // Runs work on a worker thread while the window keeps painting and BarMulti
     // follows its progress.
     void runWork(const std::function<void(std::atomic<int>& percent)>& work);
+    // A copy of the photo at most the screen's size, which the view shows in
+    // place of the photo (its zoom stays relative to the photo's full size).
+    static QImage displayCopy(const QImage& photo, QSize box);
+    QSize displayBox() const;
     void showPhoto();
     void showCounters();
     bool save();
     void closeEditor();
 
     compose::PhotoEdit edit_;
+    QImage display_;     // the photo as the view shows it
+    QImage undoDisplay_; // the undo state as the view shows it
     bool busy_ = false;
     Layout layout_ = Layout::Tools;
 };

@@ -436,6 +436,29 @@ TEST_F(Editor, TheDesignersListIsEditedWithoutATOpis)
     EXPECT_TRUE(host.saved.isEmpty());
 }
 
+TEST_F(Editor, APhotoLargerThanTheScreenIsShownThroughAScreenSizedCopy)
+{
+    const QSize screen = edit.screen()->size();
+    const QSize big(screen.width() * 2 + 11, screen.height() * 2 + 7);
+    ASSERT_TRUE(photoPixels(big).save(photoFile, "PNG"));
+    open();
+    const QImage first = edit.Image->image();
+    EXPECT_TRUE(edit.edit().photo() == photoPixels(big));
+    EXPECT_EQ(edit.Image->fullSize(), big); // the view's zoom stays relative to the photo
+    EXPECT_LE(first.width(), screen.width());
+    EXPECT_LE(first.height(), screen.height());
+    EXPECT_TRUE(first.width() == screen.width() || first.height() == screen.height());
+
+    // The copy follows the photo through an operation and its undo.
+    QTest::mouseClick(edit.EZ90, Qt::LeftButton);
+    EXPECT_EQ(edit.Image->fullSize(), big.transposed());
+    EXPECT_LE(edit.Image->image().height(), screen.height());
+    EXPECT_GT(edit.Image->image().height(), edit.Image->image().width()); // portrait now
+    QTest::mouseClick(edit.CofnijBtn, Qt::LeftButton);
+    EXPECT_EQ(edit.Image->fullSize(), big);
+    EXPECT_TRUE(edit.Image->image() == first);
+}
+
 TEST_F(Editor, HelpPages)
 {
     struct Case {

@@ -16,6 +16,7 @@
 #include "compose/rules/PhotoEdit.h"
 #include "compose/rules/PhotoOps.h"
 #include "platform/image/Codecs.h"
+#include "platform/image/Resample.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -199,11 +200,21 @@ int Memory()
         std::fprintf(stderr, "cannot load the photo\n");
         return 1;
     }
+    // The window shows a copy of at most the screen's size and keeps one for the undo state.
+    const auto shown = [](const QImage& p) {
+        return zk::resample(p, p.size().scaled(QSize(1920, 1200), Qt::KeepAspectRatio), zk::ResampleKernel::Linear);
+    };
     edit.load(std::move(*photo), false);
+    QImage display = shown(edit.photo());
+    QImage undoDisplay;
     for (const compose::EditOp op : {compose::EditOp::Grey, compose::EditOp::Brighter, compose::EditOp::MoreContrast,
-                                     compose::EditOp::MoreSaturation, compose::EditOp::TurnQuarter})
+                                     compose::EditOp::MoreSaturation, compose::EditOp::TurnQuarter}) {
+        undoDisplay = display;
         edit.apply(op);
+        display = shown(edit.photo());
+    }
     edit.undo();
+    display = undoDisplay;
     if (!zk::saveJpeg(edit.photo(), 95, dir.filePath("edited.jpg"))) {
         std::fprintf(stderr, "cannot save the photo\n");
         return 1;

@@ -88,7 +88,7 @@ void createGlobals()
     create(FWybrane);
     create(FOdbior);
     create(FCD);
-    create(FEdit);
+    create(FEdit, EditorEdition{A->PriceVariant, A->LabBrand});
     create(FLeci);
     create(FArchiwum);
     FArchiwum->setHost(A->archiveHost());
@@ -119,6 +119,9 @@ void createGlobals()
     create(FWersja, "FWersja", "Wersja programu");
     create(FSaturacja, "FSaturacja", "Nasycenie kolorów");
     create(Form1);
+    // The editor's openers and its question.
+    FEdit->FormatWindow = FWybrane;
+    FEdit->KeepQuestion = [] { return FPytanie ? FPytanie->ShowModal() : int(zk::mrCancel); };
 }
 
 void destroyGlobals()

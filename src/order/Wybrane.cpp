@@ -1190,12 +1190,19 @@ void TFWybrane::EdycjaBtnClick()
         ensureFullSize(i);
         CropAspect = EditorCropAspect(SplitFormatCaption(Multi->caption(i, zk::Caption::Info)).format,
                                       WymusBox->isChecked(), Multi->fullWidth(i), Multi->fullHeight(i));
-        if (FEdit)
+        if (FEdit) {
+            FEdit->FromDesigner = false;
             FEdit->ShowModal();
+        }
         else
             qWarning("FWybrane: no editor window");
     });
     deselectAllPhotos();
+}
+
+bool TFWybrane::editorForcedFormat() const
+{
+    return WymusBox->isChecked();
 }
 
 void TFWybrane::PrevBtnClick()

@@ -1,5 +1,6 @@
 #pragma once
 // The format window: papers, surfaces, formats and copies of an order's photos.
+#include "compose/EditorHost.h"
 #include "order/rules/FormatCatalogue.h"
 #include "order/rules/OrderSummary.h"
 #include "platform/ui/Form.h"
@@ -26,7 +27,7 @@ namespace zk {
 class ThumbList;
 }
 
-class TFWybrane : public zk::Form {
+class TFWybrane : public zk::Form, public EditorHost {
     Q_OBJECT
 public:
     explicit TFWybrane(QWidget* parent = nullptr);
@@ -92,6 +93,13 @@ public:
     // none of this window's handlers bound and its mouse selection on) and
     // clears Multi.
     zk::ThumbList* releaseOrderList();
+
+    // What the photo editor is handed: the order list, the crop settings.
+    zk::ThumbList* editorList() override { return Multi; }
+    float editorCropAspect() const override { return CropAspect; }
+    void setEditorCropAspect(float aspect) override { CropAspect = aspect; }
+    bool editorForcedFormat() const override;
+    int editorServiceKind() const override { return ServiceKind; }
 
     // The order summary as last rebuilt by ZrobNalepkeClick: its entries and
     // its exact text (CR LF after the header).

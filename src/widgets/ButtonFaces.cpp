@@ -8,6 +8,9 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
+
+#include <cmath>
 
 namespace {
 
@@ -60,6 +63,19 @@ const QHash<QString, FaceSpec>& table()
             // Sending window: reconnect and minimise (their labels lie under them).
             {"znak połącz", {"", Glyph::Send, {60, 50}}},
             {"znak minimalizacja", {"", Glyph::Minus, {60, 50}}},
+            // Photo editor: the tools (their labels lie beside them) and the crop panel.
+            {"znak obrót o 180", {"", Glyph::TurnHalf, {50, 45}}},
+            {"znak obrót o 90", {"", Glyph::TurnQuarter, {50, 45}}},
+            {"znak kadrowanie", {"", Glyph::Crop, {50, 45}}},
+            {"znak redukcja", {"", Glyph::Eye, {50, 45}}},
+            {"znak sepia", {"", Glyph::Tone, {50, 45}}},
+            {"znak B&W", {"", Glyph::Greys, {50, 45}}},
+            {"znak cofnij", {"", Glyph::Undo, {50, 45}}},
+            {"znak reset", {"", Glyph::Reset, {50, 45}}},
+            {"znak w górę", {"", Glyph::Up, {35, 35}}},
+            {"znak w dół", {"", Glyph::Down, {35, 35}}},
+            {"znak w lewo", {"", Glyph::Left, {35, 35}}},
+            {"znak w prawo", {"", Glyph::Right, {35, 35}}},
         };
         QHash<QString, FaceSpec> h;
         for (const Row& r : rows)
@@ -131,6 +147,68 @@ void drawGlyph(QPainter& p, Glyph glyph, const QRectF& box, const QColor& ink)
         p.drawArc(QRectF(c.x() - r * 0.5, c.y() - r, r, r), 180 * 16, -270 * 16);
         p.drawPoint(c + QPointF(0, r * 0.8));
         break;
+    case Glyph::TurnHalf:
+    case Glyph::TurnQuarter: {
+        // An arc turning clockwise from the top, with a filled arrowhead at its end.
+        const int span = glyph == Glyph::TurnHalf ? 180 : 90;
+        const qreal radius = r * 0.75;
+        p.drawArc(QRectF(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius), 90 * 16, -span * 16);
+        const qreal a = qDegreesToRadians(90.0 - span);
+        const QPointF end = c + QPointF(std::cos(a), -std::sin(a)) * radius;
+        const QPointF along(std::sin(a), std::cos(a));  // the clockwise direction at the end
+        const QPointF side(std::cos(a), -std::sin(a));
+        p.setBrush(ink);
+        p.drawPolygon(QPolygonF({end + along * r * 0.45, end + side * r * 0.35, end - side * r * 0.35}));
+        break;
+    }
+    case Glyph::Crop:
+        p.drawPolyline(QPolygonF({c + QPointF(-r * 0.5, -r), c + QPointF(-r * 0.5, r * 0.5), c + QPointF(r, r * 0.5)}));
+        p.drawPolyline(QPolygonF({c + QPointF(-r, -r * 0.5), c + QPointF(r * 0.5, -r * 0.5), c + QPointF(r * 0.5, r)}));
+        break;
+    case Glyph::Eye: {
+        QPainterPath eye;
+        eye.moveTo(c + QPointF(-r, 0));
+        eye.quadTo(c + QPointF(0, -r * 1.1), c + QPointF(r, 0));
+        eye.quadTo(c + QPointF(0, r * 1.1), c + QPointF(-r, 0));
+        p.drawPath(eye);
+        p.setBrush(QColor(0xC0, 0x20, 0x20));
+        p.drawEllipse(c, r * 0.3, r * 0.3);
+        break;
+    }
+    case Glyph::Undo:
+        p.drawArc(QRectF(c.x() - r * 0.7, c.y() - r * 0.5, r * 1.6, r * 1.4), 160 * 16, -250 * 16);
+        p.drawPolyline(
+            QPolygonF({c + QPointF(-r, -r * 0.5), c + QPointF(-r * 0.7, 0), c + QPointF(-r * 0.2, -r * 0.3)}));
+        break;
+    case Glyph::Reset:
+        p.drawArc(QRectF(c.x() - r * 0.8, c.y() - r * 0.8, r * 1.6, r * 1.6), 60 * 16, 300 * 16);
+        p.drawPolyline(
+            QPolygonF({c + QPointF(r * 0.1, -r), c + QPointF(r * 0.45, -r * 0.65), c + QPointF(r * 0.05, -r * 0.35)}));
+        break;
+    case Glyph::Greys:
+    case Glyph::Tone: {
+        const QColor dark = glyph == Glyph::Greys ? QColor(0x30, 0x30, 0x30) : QColor(0x70, 0x4A, 0x2A);
+        const QColor light = glyph == Glyph::Greys ? QColor(0xD8, 0xD8, 0xD8) : QColor(0xE8, 0xCF, 0xAE);
+        QLinearGradient g(c + QPointF(-r, 0), c + QPointF(r, 0));
+        g.setColorAt(0, dark);
+        g.setColorAt(1, light);
+        p.setBrush(g);
+        p.drawRect(QRectF(c - QPointF(r, r * 0.75), c + QPointF(r, r * 0.75)));
+        break;
+    }
+    case Glyph::Up:
+    case Glyph::Down:
+    case Glyph::Left:
+    case Glyph::Right: {
+        const qreal turn = glyph == Glyph::Up ? 0 : glyph == Glyph::Right ? 90 : glyph == Glyph::Down ? 180 : 270;
+        p.save();
+        p.translate(c);
+        p.rotate(turn);
+        p.setBrush(ink);
+        p.drawPolygon(QPolygonF({QPointF(0, -r), QPointF(r * 0.8, r * 0.5), QPointF(-r * 0.8, r * 0.5)}));
+        p.restore();
+        break;
+    }
     case Glyph::None:
         break;
     }

@@ -12,6 +12,8 @@
 #include "app/Options.h"
 #include "app/Questions.h"
 #include "app/Wcbutton.h"
+#include "compose/Edycja.h"
+#include "compose/rules/PhotoOps.h"
 #include "lab/Data.h"
 #include "lab/Leci.h"
 #include "lab/Logowanie.h"
@@ -35,6 +37,7 @@
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -182,6 +185,12 @@ protected:
         }
         if (&f == FPowrot)
             return by("DodajBtn");  // "Tak"
+        if (&f == FPytanie)
+            return by("DodajBtn");  // "tak": keep the changes
+        if (&f == FEdit && inEditor) {
+            whenWaiting(FEdit, [this] { whenEditorReady(inEditor); });
+            return std::nullopt;
+        }
         return zk::mrCancel;
     }
 
@@ -214,9 +223,22 @@ protected:
     }
 
     // Formats, surfaces and copies through the window's controls, then "dalej".
+    // The editor loads its photo in its activation, letting the window paint
+    // meanwhile: the customer's presses wait until the photo is there.
+    static void whenEditorReady(std::function<void()> fn)
+    {
+        if (FEdit->busy() || FEdit->edit().photo().isNull()) {
+            QTimer::singleShot(10, FEdit, [fn] { whenEditorReady(fn); });
+            return;
+        }
+        fn();
+    }
+
     void workFormatWindow()
     {
         TFWybrane* w = FWybrane;
+        if (beforeFormats)
+            beforeFormats();
         for (const Wish& wish : wishes) {
             int photo = -1;
             for (int i = 0; i < w->Multi->count(); ++i)
@@ -275,7 +297,7 @@ protected:
     int port = -1;
 
     // The script.
-    const std::vector<Wish> wishes = {
+    std::vector<Wish> wishes = {
         {"a.jpg", QString::fromUtf8("błysk"), "10x15", 2},
         {"b.png", "matowy", "13x18", 1},
         {"c.jpg", "jedwab", "10x15", 3},
@@ -283,6 +305,8 @@ protected:
     bool keepInArchive = true;
     std::function<void()> duringSend;  // inside the sending window's loop
     std::function<void()> afterSend;   // in the format window, after its "dalej"
+    std::function<void()> beforeFormats;  // in the format window, before the formats
+    std::function<void()> inEditor;       // inside the photo editor's loop, its photo loaded
 
     // What the windows showed.
     QStringList shown;
@@ -515,6 +539,70 @@ TEST_F(OrderRoad, ARefusedSendIsCancelledAndTheOrderStays)
     EXPECT_TRUE(A->isVisible());
     EXPECT_EQ(A->Multi->count(), 3);
     EXPECT_FALSE(FWybrane->isVisible());
+}
+
+TEST_F(OrderRoad, APhotoEditedInTheFormatWindowGoesToTheLabAsItsEditedCopy)
+{
+    makePhotos();
+    addFolder();
+    const std::string original = bytesOf(photos.filePath("a.jpg"));
+    QString edited;
+    beforeFormats = [&] {
+        TFWybrane* w = FWybrane;
+        for (int i = 0; i < w->Multi->count(); ++i)
+            if (QFileInfo(w->Multi->fileName(i)).fileName() == "a.jpg")
+                clickItem(w->Multi, i);
+        press(w->EdycjaBtn);
+        for (int i = 0; i < w->Multi->count(); ++i)
+            if (w->Multi->caption(i, Caption::Bottom) == "a0.jpg")
+                edited = w->Multi->fileName(i);
+    };
+    inEditor = [] {
+        press(FEdit->EZ90);     // a quarter turn clockwise
+        press(FEdit->WrocBtn);  // leaving asks; "tak" saves
+    };
+    // The photo is the edited copy now: the customer's wishes follow it.
+    wishes[0].file = "a0.jpg";
+
+    A->DalejBtnClick();
+
+    EXPECT_EQ(shown, (QStringList{"FLogin", "FWersja", "FWymus", "FProfil", "FWybrane", "FEdit", "FPytanie",
+                                  "FOdbior", "FDoWyslania", "FZachowac", "FLeci", "FStan"}));
+    EXPECT_EQ(edited, home.file("Temp/a0.jpg"));
+    ASSERT_EQ(orderFiles.size(), 3);
+    EXPECT_TRUE(orderFiles.contains("a0.jpg"));
+    EXPECT_FALSE(orderFiles.contains("a.jpg"));
+    EXPECT_EQ(sentCount, QString::fromUtf8("Wysłano: 3 z 3"));
+    // The customer's own file is as it was.
+    EXPECT_EQ(bytesOf(photos.filePath("a.jpg")), original);
+
+    // The lab received the turned copy under the copy's name, with the photo's order data.
+    const labsim::Upload* upload = nullptr;
+    const std::vector<labsim::Upload> uploads = server->uploads();
+    for (const labsim::Upload& u : uploads)
+        if (u.name == QString("%1_a0.jpg").arg(orderFiles.indexOf("a0.jpg") + 1, 3, 10, QChar('0')).toStdString())
+            upload = &u;
+    ASSERT_TRUE(upload);
+    const auto received = zk::decodeJpeg(QByteArray::fromStdString(upload->photo));
+    const auto picked = zk::decodeJpeg(QByteArray::fromStdString(original));
+    ASSERT_TRUE(received && picked);
+    const QImage turned = compose::TurnQuarterClockwise(picked->image);
+    ASSERT_EQ(received->image.size(), QSize(800, 1200));
+    qint64 difference = 0;
+    for (int y = 0; y < 1200; ++y)
+        for (int x = 0; x < 800 * 3; ++x)
+            difference += std::abs(received->image.constScanLine(y)[x] - turned.constScanLine(y)[x]);
+    EXPECT_LT(double(difference) / (800.0 * 1200 * 3), 2.0);  // quality 95: close to the turned photo
+    std::map<std::string, std::vector<std::string>> fields;
+    for (const labsim::Field& f : upload->fields)
+        fields[f.name] = f.lines;
+    EXPECT_EQ(fields["format"], std::vector<std::string>{"10x15"});
+    EXPECT_EQ(fields["kopie"], std::vector<std::string>{"2"});
+    // The archive kept the edited copy; Temp/ was cleaned after the send.
+    const QStringList folders = QDir(home.file("Archiwum")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(folders.size(), 1);
+    EXPECT_EQ(bytesOf(home.file("Archiwum/" + folders.front() + "/a0.jpg")), upload->photo);
+    EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(' ').toStdString();
 }
 
 }  // namespace

@@ -3,9 +3,10 @@
 # order through the program's real windows under Xvfb (road_shots: log in,
 # pick a folder of three photos, formats, pick-up point, review, archive,
 # send) and checks that the lab stored the three photos with thumbnails and
-# fields; then starts the program again, whose archive window opens on the
-# kept order. Leaves OUT_DIR/format_window.png, OUT_DIR/sending_window.png and
-# OUT_DIR/archive_window.png.
+# fields, the first photo as the copy turned in the photo editor; then starts
+# the program again, whose archive window opens on the kept order. Leaves
+# OUT_DIR/format_window.png, OUT_DIR/editor_window.png,
+# OUT_DIR/sending_window.png and OUT_DIR/archive_window.png.
 # Usage: order_road.sh ZENKAVO_BINARY OUT_DIR LABSIM_BINARY ROAD_SHOTS_BINARY
 set -euo pipefail
 out=$2
@@ -13,7 +14,7 @@ labsim=$3
 shots=$4
 demo=$(cd "$(dirname "$0")/../../tools/labsim/demo" && pwd)
 mkdir -p "$out"
-rm -f "$out/format_window.png" "$out/sending_window.png" "$out/archive_window.png"
+rm -f "$out/format_window.png" "$out/editor_window.png" "$out/sending_window.png" "$out/archive_window.png"
 
 work=$(mktemp -d)
 labsim_pid=
@@ -66,6 +67,13 @@ if [[ $photos -ne 3 || $thumbs -ne 3 || $fields -ne 3 ]]; then
   cat "$work/shots.log"
   exit 1
 fi
+# The photo edited on the way went as its turned copy (1200 x 800 turned a quarter).
+edited=$(find "$order" -maxdepth 1 -type f -name '*_a0.jpg' | head -n 1)
+if [[ -z $edited || $(identify -format '%wx%h' "$edited") != 800x1200 ]]; then
+  echo "the lab did not receive the edited copy of a.jpg turned a quarter: ${edited:-none}"
+  ls "$order"
+  exit 1
+fi
 # The archive kept the order too.
 if [[ $(find "$work/home/Archiwum" -mindepth 2 -type f | wc -l) -ne 6 ]]; then
   echo "the archive does not hold the three photos and their descriptions"
@@ -73,7 +81,7 @@ if [[ $(find "$work/home/Archiwum" -mindepth 2 -type f | wc -l) -ne 6 ]]; then
   exit 1
 fi
 
-for shot in format_window sending_window archive_window; do
+for shot in format_window editor_window sending_window archive_window; do
   size=$(identify -format '%wx%h' "$out/$shot.png" 2>/dev/null || true)
   if [[ -z $size ]]; then
     echo "no readable screenshot $out/$shot.png"

@@ -5,18 +5,22 @@
 // window, the pick-up window, the review and the sending window run their own
 // modal loops and are worked through their controls.
 //
-// Then the program starts again and the archive window opens on the order
-// kept in the archive; it is saved too and left with "wróć".
+// On the way the first photo is turned a quarter in the photo editor, opened
+// from the format window, and saved as its edited copy. Then the program
+// starts again and the archive window opens on the order kept in the archive;
+// it is saved too and left with "wróć".
 //
 // Usage: road_shots OUT_DIR, with ZENKAVO_HOME and ZENKAVO_LAB_SERVER set.
-// Writes OUT_DIR/format_window.png, OUT_DIR/sending_window.png and
-// OUT_DIR/archive_window.png; exits 0 when the order was sent, the main window
-// came back with an empty order and the archive window showed the order.
+// Writes OUT_DIR/format_window.png, OUT_DIR/editor_window.png,
+// OUT_DIR/sending_window.png and OUT_DIR/archive_window.png; exits 0 when the
+// order was sent, the main window came back with an empty order and the
+// archive window showed the order.
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "app/Options.h"
 #include "app/Questions.h"
 #include "app/Wcbutton.h"
+#include "compose/Edycja.h"
 #include "disc/Arch.h"
 #include "lab/Data.h"
 #include "lab/Leci.h"
@@ -42,6 +46,7 @@
 #include <QTreeView>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -77,7 +82,7 @@ struct Wish {
     int copies;
 };
 const Wish wishes[] = {
-    {"a.jpg", "błysk", "10x15", 2},
+    {"a0.jpg", "błysk", "10x15", 2},  // the edited copy of a.jpg
     {"b.png", "matowy", "13x18", 1},
     {"c.jpg", "jedwab", "10x15", 3},
 };
@@ -91,9 +96,34 @@ void logIn()
     press(FLogin->LoginBtn);
 }
 
+// The editor loads its photo in its activation while the window paints: the
+// presses wait until the photo is there.
+void whenEditorReady(std::function<void()> fn)
+{
+    if (FEdit->busy() || FEdit->edit().photo().isNull()) {
+        QTimer::singleShot(10, FEdit, [fn] { whenEditorReady(fn); });
+        return;
+    }
+    fn();
+}
+
+void workEditor()
+{
+    QTest::qWait(100);  // the fitted photo painted
+    if (!save(FEdit, "editor_window.png"))
+        return;
+    press(FEdit->EZ90);
+    press(FEdit->DalejBtn);
+}
+
 void workFormatWindow()
 {
     TFWybrane* w = FWybrane;
+    // The first photo through the editor.
+    for (int i = 0; i < w->Multi->count(); ++i)
+        if (QFileInfo(w->Multi->fileName(i)).fileName() == "a.jpg")
+            clickItem(w->Multi, i);
+    press(w->EdycjaBtn);
     for (const Wish& wish : wishes) {
         int photo = -1;
         for (int i = 0; i < w->Multi->count(); ++i)
@@ -153,6 +183,10 @@ std::optional<int> answer(zk::Form& f)
         return by("WCButton1"); // traditional: forced format
     if (&f == FWybrane) {
         road::whenWaiting(FWybrane, workFormatWindow);
+        return std::nullopt;
+    }
+    if (&f == FEdit) {
+        road::whenWaiting(FEdit, [] { whenEditorReady(workEditor); });
         return std::nullopt;
     }
     if (&f == FOdbior) {
@@ -246,7 +280,7 @@ int main(int argc, char** argv)
                 [] { return QFileInfo::exists(outDir + "/archive_window.png") && !FArchiwum->isVisible(); }, 30000))
             fail("the archive window did not show the kept order");
     }
-    for (const char* shot : {"format_window.png", "sending_window.png", "archive_window.png"})
+    for (const char* shot : {"format_window.png", "editor_window.png", "sending_window.png", "archive_window.png"})
         if (!QFileInfo::exists(outDir + "/" + shot))
             fail(QString("no %1").arg(shot));
     destroyGlobals();

@@ -79,6 +79,15 @@ QString LabPageUrl(LabPage page, bool labBrand)
     case LabPage::KeyHelp:
         return labBrand ? QStringLiteral("http://%1/pomoc1.htm").arg(kWebSite)
                         : QStringLiteral("http://%1/pomoc/").arg(kSecondLabWebSite);
+    case LabPage::EditorHelp:
+    case LabPage::EditorAlbumHelp:
+    case LabPage::RedEyeHelp:
+        if (!labBrand)
+            return QStringLiteral("http://%1/pomoc/").arg(kSecondLabWebSite);
+        if (page == LabPage::RedEyeHelp)
+            return QStringLiteral("https://%1/index.php?&action=p_zenkavo_5").arg(kWebSite);
+        return QStringLiteral("%1://%2/index.php?&action=p_zenkavo_3")
+            .arg(page == LabPage::EditorAlbumHelp ? "http" : "https", kWebSite);
     case LabPage::Payment:
         return labBrand ? QStringLiteral("http://%1/proto3/pay.php").arg(kWebSite)
                         : QStringLiteral("http://%1/~proto/pay.php").arg(kSecondLabAddress);

@@ -32,12 +32,15 @@ LoginServerRow LoginServer(bool mailOnlyEdition, bool labBrand);
 enum class LabPage {
     ChangePassword,
     Registration,
-    Gallery,       // the customer's sent photos
-    Help,          // the help page of the main window's logo button
-    KeyHelp,       // the help page of the F1 key
-    Payment,       // the card payment page after a finished send
-    ComposerHelp,  // the help page of the calendar and card composer, on the old site
-    VersionScript, // the update check's version script (never requested)
-    Installer,     // the installer of a newer version
+    Gallery,         // the customer's sent photos
+    Help,            // the help page of the main window's logo button
+    KeyHelp,         // the help page of the F1 key
+    Payment,         // the card payment page after a finished send
+    ComposerHelp,    // the help page of the calendar and card composer, on the old site
+    VersionScript,   // the update check's version script (never requested)
+    Installer,       // the installer of a newer version
+    EditorHelp,      // the photo editor's help
+    EditorAlbumHelp, // the photo editor's help in a photo-book order
+    RedEyeHelp,      // the photo editor's help while reducing red eyes
 };
 QString LabPageUrl(LabPage page, bool labBrand);

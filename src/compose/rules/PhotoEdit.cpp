@@ -1,0 +1,166 @@
+#include "compose/rules/PhotoEdit.h"
+
+#include "lab/rules/TempNames.h"
+#include "order/rules/AutoLevels.h"
+#include "platform/image/Codecs.h"
+
+namespace compose {
+
+QString EditOpStatus(EditOp op)
+{
+    switch (op) {
+    case EditOp::TurnHalf:
+    case EditOp::TurnQuarter:
+        return QString::fromUtf8("Obracanie zdjęcia. Proszę czekać.");
+    case EditOp::Grey:
+    case EditOp::Sepia:
+        return QString::fromUtf8("Trwa operacja graficzna. Proszę czekać.");
+    case EditOp::Brighter:
+        return QString::fromUtf8("Rozjaśnianie zdjęcia. Proszę czekać.");
+    case EditOp::Darker:
+        return QString::fromUtf8("Przyciemnianie zdjęcia. Proszę czekać.");
+    case EditOp::MoreContrast:
+        return QString::fromUtf8("Zwiększanie kontrastu. Proszę czekać.");
+    case EditOp::LessContrast:
+        return QString::fromUtf8("Zmniejszanie kontrastu. Proszę czekać.");
+    case EditOp::MoreSaturation:
+        return QString::fromUtf8("Zwiększanie nasycenia. Proszę czekać.");
+    case EditOp::LessSaturation:
+        return QString::fromUtf8("Zmniejszanie nasycenia. Proszę czekać.");
+    }
+    return {};
+}
+
+QImage ApplyEditOp(const QImage& photo, EditOp op, OpRun run)
+{
+    switch (op) {
+    case EditOp::TurnHalf:
+        return TurnHalf(photo, run);
+    case EditOp::TurnQuarter:
+        return TurnQuarterClockwise(photo, run);
+    case EditOp::Grey:
+        return Grey(photo, run);
+    case EditOp::Sepia:
+        return Sepia(photo, run);
+    case EditOp::Brighter:
+        return AddRgb(photo, kChannelStep, kChannelStep, kChannelStep, run);
+    case EditOp::Darker:
+        return AddRgb(photo, -kChannelStep, -kChannelStep, -kChannelStep, run);
+    case EditOp::MoreContrast:
+        return StepContrast(photo, +1, run);
+    case EditOp::LessContrast:
+        return StepContrast(photo, -1, run);
+    case EditOp::MoreSaturation:
+        return ShiftSaturation(photo, +0.02, run);
+    case EditOp::LessSaturation:
+        return ShiftSaturation(photo, -0.02, run);
+    }
+    return {};
+}
+
+bool ChannelStepActs(int counter, int step)
+{
+    return step > 0 ? counter < kChannelLimit : counter > -kChannelLimit;
+}
+
+QImage ApplyChannelStep(const QImage& photo, Channel channel, int step, OpRun run)
+{
+    return AddRgb(photo, channel == Channel::Red ? step : 0, channel == Channel::Green ? step : 0,
+                  channel == Channel::Blue ? step : 0, run);
+}
+
+void PhotoEdit::load(QImage photo, bool modified)
+{
+    undo_ = QImage();
+    photo_ = std::move(photo);
+    modified_ = modified;
+    counters_ = {0, 0, 0};
+}
+
+void PhotoEdit::reset(QImage photo)
+{
+    photo_ = std::move(photo);
+    modified_ = true;
+    counters_ = {0, 0, 0};
+}
+
+void PhotoEdit::clear()
+{
+    photo_ = QImage();
+    undo_ = QImage();
+}
+
+QImage PhotoEdit::beginOp()
+{
+    // The previous undo state goes before the result is made, so an operation
+    // holds two photos at most: the undo state (shared with the source) and the result.
+    undo_ = photo_;
+    return photo_;
+}
+
+void PhotoEdit::finishOp(QImage result)
+{
+    if (result.isNull())
+        return;
+    photo_ = std::move(result);
+    modified_ = true;
+}
+
+void PhotoEdit::apply(EditOp op, OpRun run)
+{
+    const QImage source = beginOp();
+    finishOp(ApplyEditOp(source, op, run));
+}
+
+bool PhotoEdit::channelStep(Channel channel, int step, OpRun run)
+{
+    if (!ChannelStepActs(counter(channel), step))
+        return false;
+    const QImage source = beginOp();
+    finishChannelStep(channel, step, ApplyChannelStep(source, channel, step, run));
+    return true;
+}
+
+void PhotoEdit::finishChannelStep(Channel channel, int step, QImage result)
+{
+    if (result.isNull())
+        return;
+    finishOp(std::move(result));
+    counters_[std::size_t(channel)] += step;
+}
+
+bool PhotoEdit::undo()
+{
+    if (undo_.isNull())
+        return false;
+    photo_ = undo_;
+    return true;
+}
+
+std::optional<QString> EditedCopyPath(const QString& tempDir, const QString& photoPath,
+                                      const std::function<bool(const QString&)>& exists)
+{
+    const QString base = tempDir + "/" + PhotoBase(photoPath);
+    for (int n = 0; n < 1000000; ++n) {
+        const QString path = base + QString::number(n) + ".jpg";
+        if (!exists(path))
+            return path;
+    }
+    return std::nullopt;
+}
+
+std::optional<QImage> LoadEditPhoto(const QString& path, bool autoLevels)
+{
+    auto decoded = zk::loadImage(path);
+    if (!decoded || decoded->image.isNull())
+        return std::nullopt;
+    QImage photo = ToEditable(decoded->image);
+    decoded->image = QImage(); // one photo in memory, not two
+    if (photo.isNull())
+        return std::nullopt;
+    if (autoLevels)
+        AutoLevels(photo);
+    return photo;
+}
+
+} // namespace compose

@@ -17,6 +17,7 @@
 #include "order/Wybrane.h"
 #include "platform/AppDir.h"
 #include "platform/Colors.h"
+#include "platform/Files.h"
 #include "platform/Guarded.h"
 #include "platform/image/Codecs.h"
 #include "platform/ui/Messages.h"
@@ -377,7 +378,9 @@ void TA::listArchive()
         return;
     FArchiwum->Zlecenia->clear();
     const QDir archive(zk::AppFile("Archiwum"));
-    const QStringList names = archive.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    // Plain files and folders; hidden entries (dot names) and special files stay out.
+    QStringList names = archive.entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::NoSort);
+    zk::sortFileNames(names);
     for (const QString& name : names)
         FArchiwum->Zlecenia->addItem(name);
     if (!names.isEmpty())

@@ -20,6 +20,7 @@
 #include "platform/Files.h"
 #include "platform/Guarded.h"
 #include "platform/image/Codecs.h"
+#include "platform/ui/FolderTree.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
 
@@ -28,7 +29,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -37,9 +37,10 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
+#include <QStorageInfo>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <QTreeView>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -154,17 +155,19 @@ void TA::buildLayout()
     auto* treeBox = new QVBoxLayout(PanelLewo);
     treeBox->setContentsMargins(0, 0, 0, 0);
     treeBox->addWidget(label("wybór katalogu", PanelLewo));
-    Kata = new QTreeView(PanelLewo);
+    Kata = new zk::FolderTree(PanelLewo);
     Kata->setObjectName("Kata");
-    KataModel = new QFileSystemModel(Kata);
-    KataModel->setOption(QFileSystemModel::DontWatchForChanges);
-    KataModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::Drives);
-    KataModel->setRootPath(QDir::rootPath());
-    Kata->setModel(KataModel);
-    Kata->setRootIndex(KataModel->index(QDir::rootPath()));
-    Kata->setHeaderHidden(true);
-    for (int c = 1; c < KataModel->columnCount(); ++c)
-        Kata->hideColumn(c);
+    {
+        // The desktop is the hidden root: the home folder first, then every
+        // drive a customer reads photos from. Nothing is chosen at start.
+        const QString home = QDir::homePath();
+        QList<zk::FolderTree::Root> roots{{home, QDir(home).dirName(), false}};
+        for (const QString& volume : zk::customerVolumes(home))
+            roots.append({volume, QStorageInfo(volume).displayName(), true});
+        Kata->setRoots(roots);
+        if (QTreeWidgetItem* homeItem = Kata->topLevelItem(0))
+            homeItem->setExpanded(true);
+    }
     fillColour(Kata, 0xFFFFFF);
     treeBox->addWidget(Kata);
     leftBox->addWidget(PanelLewo, 3);

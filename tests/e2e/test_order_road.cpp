@@ -21,6 +21,7 @@
 #include "order/Wybrane.h"
 #include "platform/image/Codecs.h"
 #include "platform/text/Win1250.h"
+#include "platform/ui/FolderTree.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
 #include "smoke/RoadDriving.h"
@@ -28,7 +29,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -36,7 +36,6 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -206,7 +205,7 @@ protected:
     // The folder chosen in the tree, its photos listed and all of them added.
     void addFolder()
     {
-        A->Kata->setCurrentIndex(A->KataModel->index(photos.path()));
+        A->Kata->setCurrentIndex(A->Kata->indexOfPath(photos.path()));
         ASSERT_TRUE(QTest::qWaitFor(
             [] { return !A->AddingPhotos && A->ScanThread == nullptr && A->Lista->count() == 3; }, 20000));
         A->DodajAllBtnClick();
@@ -270,7 +269,7 @@ protected:
 
     zk::test::TempHome home;
     QTemporaryDir store;
-    QTemporaryDir photos;
+    QTemporaryDir photos{QDir::homePath() + "/zdjecia-XXXXXX"};  // reachable from the tree
     std::unique_ptr<labsim::Server> server;
     int port = -1;
 

@@ -41,7 +41,7 @@ fi
 
 mkdir -p "$work/home" "$work/config" "$work/runtime"
 chmod 700 "$work/runtime"
-if ! env ZENKAVO_HOME="$work/home" ZENKAVO_LAB_SERVER="127.0.0.1:$port" QT_QPA_PLATFORM=xcb \
+if ! env HOME="$work/home" ZENKAVO_HOME="$work/home" ZENKAVO_LAB_SERVER="127.0.0.1:$port" QT_QPA_PLATFORM=xcb \
     XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
     xvfb-run -a -s "-screen 0 1280x1024x24" "$shots" "$out" >"$work/shots.log" 2>&1; then
   echo "the order's road failed"

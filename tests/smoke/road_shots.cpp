@@ -21,6 +21,7 @@
 #include "platform/AppDir.h"
 #include "platform/image/Codecs.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/FolderTree.h"
 #include "platform/ui/ThumbList.h"
 #include "smoke/RoadDriving.h"
 
@@ -34,7 +35,6 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
 
 #include <cstdio>
 
@@ -213,7 +213,7 @@ int main(int argc, char** argv)
     if (!QTest::qWaitFor([] { return !A->FirstActivation; }, 30000) || !FLogin->LoggedIn)
         fail("no login");
     if (!failed) {
-        A->Kata->setCurrentIndex(A->KataModel->index(photos));
+        A->Kata->setCurrentIndex(A->Kata->indexOfPath(photos));
         if (!QTest::qWaitFor([] { return !A->AddingPhotos && !A->ScanThread && A->Lista->count() == 3; }, 30000))
             fail("the folder scan did not list the three photos");
     }

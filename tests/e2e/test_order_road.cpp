@@ -447,6 +447,7 @@ TEST_F(OrderRoad, AnOrderTravelsFromTheFolderToTheLabAndTheArchive)
     // Clean: no work files, no order, the main window back, a new login needed.
     EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(' ').toStdString();
     EXPECT_EQ(A->Multi->count(), 0);
+    EXPECT_EQ(A->IleLab->text(), "0");  // the count the customer sees
     EXPECT_TRUE(A->isVisible());
     EXPECT_TRUE(A->FileLab->text().isEmpty());
     EXPECT_FALSE(FWybrane->isVisible());

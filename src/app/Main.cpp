@@ -209,6 +209,9 @@ void TA::buildLayout()
     rightBox->setContentsMargins(0, 0, 0, 0);
     Multi = new zk::ThumbList(PanelPrawo);
     Multi->setObjectName("Multi");
+    // The order list keeps the main window's font in every window it visits,
+    // so its caption strips keep their height there.
+    Multi->setFont(font());
     Multi->setThumbSize(QSize(150, 140));
     Multi->setGridColumns(0);
     Multi->setMultiSelect(true);

@@ -1139,8 +1139,8 @@ void TFWybrane::MultiImageDraw(QPainter& painter, int index, const QRect& thumbR
             // The list drew the caption before this overlay: draw it again in its colour.
             int bottom = cellRect.bottom() + 1;
             if (!Multi->caption(index, zk::Caption::Bottom).isEmpty())
-                bottom -= Multi->captionHeight();
-            const QRect strip(left, bottom - Multi->captionHeight(), cellWidth, Multi->captionHeight());
+                bottom -= Multi->stripHeight();
+            const QRect strip(left, bottom - Multi->stripHeight(), cellWidth, Multi->stripHeight());
             painter.fillRect(strip, style.background.isValid() ? style.background : Multi->thumbBackground());
             painter.setFont(style.font);
             painter.setPen(ink);

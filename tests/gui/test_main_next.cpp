@@ -204,6 +204,18 @@ TEST_F(Next, ThePhotoCountShowsTheListAsItComesBack)
     A->hide();
 }
 
+TEST_F(Next, TheOrderListKeepsItsCaptionStripsInTheFormatWindow)
+{
+    // The format window draws over the strips at the list's own heights.
+    const int inMain = A->Multi->stripHeight();
+    int inFormat = 0;
+    inFormatWindow = [&] { inFormat = FWybrane->Multi->stripHeight(); };
+    A->DalejBtnClick();
+    EXPECT_EQ(inFormat, inMain);
+    EXPECT_EQ(inMain, A->Multi->captionHeight());
+    A->hide();
+}
+
 TEST_F(Next, ClosingTheProgramFromTheFormatWindowShowsNothingAgain)
 {
     // "tak" to the format window's quit question closes the main window.

@@ -3,15 +3,18 @@
 # order through the program's real windows under Xvfb (road_shots: log in,
 # pick a folder of three photos, formats, pick-up point, review, archive,
 # send) and checks that the lab stored the three photos with thumbnails and
-# fields. Leaves OUT_DIR/format_window.png and OUT_DIR/sending_window.png.
+# fields. Leaves OUT_DIR/main_window_order.png, main_window_compact.png,
+# format_window.png and sending_window.png.
 # Usage: order_road.sh ZENKAVO_BINARY OUT_DIR LABSIM_BINARY ROAD_SHOTS_BINARY
+# (ZK_SMOKE_SCREEN=WIDTHxHEIGHT sets the screen; 1280x1024 by default)
 set -euo pipefail
 out=$2
 labsim=$3
 shots=$4
 demo=$(cd "$(dirname "$0")/../../tools/labsim/demo" && pwd)
 mkdir -p "$out"
-rm -f "$out/format_window.png" "$out/sending_window.png"
+rm -f "$out"/main_window_*.png "$out/format_window.png" "$out/sending_window.png"
+screen=${ZK_SMOKE_SCREEN:-1280x1024}
 
 work=$(mktemp -d)
 labsim_pid=
@@ -43,7 +46,7 @@ mkdir -p "$work/home" "$work/config" "$work/runtime"
 chmod 700 "$work/runtime"
 if ! env HOME="$work/home" ZENKAVO_HOME="$work/home" ZENKAVO_LAB_SERVER="127.0.0.1:$port" QT_QPA_PLATFORM=xcb \
     XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$shots" "$out" >"$work/shots.log" 2>&1; then
+    xvfb-run -a -s "-screen 0 ${screen}x24" "$shots" "$out" >"$work/shots.log" 2>&1; then
   echo "the order's road failed"
   cat "$work/shots.log"
   exit 1

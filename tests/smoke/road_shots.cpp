@@ -6,7 +6,8 @@
 // modal loops and are worked through their controls.
 //
 // Usage: road_shots OUT_DIR, with ZENKAVO_HOME and ZENKAVO_LAB_SERVER set.
-// Writes OUT_DIR/format_window.png and OUT_DIR/sending_window.png; exits 0
+// Writes OUT_DIR/main_window_order.png, main_window_compact.png,
+// format_window.png and sending_window.png; exits 0
 // when the order was sent and the main window is back with an empty order.
 #include "app/Globals.h"
 #include "app/Main.h"
@@ -26,6 +27,7 @@
 #include "smoke/RoadDriving.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -219,11 +221,26 @@ int main(int argc, char** argv)
     }
     if (!failed) {
         A->DodajAllBtnClick();
-        A->DalejBtnClick();  // the whole order happens in here
+        // The main window as the customer sees it: a photo of the order selected,
+        // then the folder listed without previews.
+        auto scanned = [] { return !A->AddingPhotos && !A->ScanThread && A->Lista->count() == 3; };
+        A->Multi->select(1);
+        save(A, "main_window_order.png");
+        A->Multi->deselectAll();
+        A->Prev->setChecked(false);
+        if (!QTest::qWaitFor(scanned, 30000))
+            fail("the folder was not listed again without previews");
+        save(A, "main_window_compact.png");
+        A->Prev->setChecked(true);
+        if (!QTest::qWaitFor(scanned, 30000))
+            fail("the folder was not listed again with previews");
     }
+    if (!failed)
+        A->DalejBtnClick();  // the whole order happens in here
     if (!failed && !(DM->SendFinished && A->isVisible() && A->Multi->count() == 0 && !FWybrane->isVisible()))
         fail("the order did not end as a finished send");
-    for (const char* shot : {"format_window.png", "sending_window.png"})
+    for (const char* shot : {"main_window_order.png", "main_window_compact.png", "format_window.png",
+                             "sending_window.png"})
         if (!QFileInfo::exists(outDir + "/" + shot))
             fail(QString("no %1").arg(shot));
     destroyGlobals();

@@ -17,6 +17,7 @@
 #include "order/Wybrane.h"
 #include "lab/Logowanie.h"
 #include "order/rules/Opis.h"
+#include "platform/ui/FolderTree.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
 
@@ -38,11 +39,11 @@ using zk::Caption;
 
 // Queues input as the window system does: the event loop delivers it later,
 // unless it is told to leave user input for later still.
-void queueClick(QWidget* w)
+void queueClick(QWidget* w, QPoint at)
 {
     QWindow* window = w->window()->windowHandle();
-    const QPointF local = w->mapTo(w->window(), w->rect().center());
-    const QPointF global = w->mapToGlobal(w->rect().center());
+    const QPointF local = w->mapTo(w->window(), at);
+    const QPointF global = w->mapToGlobal(at);
     using Sys = QWindowSystemInterface;
     Sys::handleMouseEvent<Sys::AsynchronousDelivery>(window, local, global, Qt::LeftButton, Qt::LeftButton,
                                                      QEvent::MouseButtonPress);
@@ -176,6 +177,7 @@ TEST_F(MainWindow, ClicksMadeWhileAddingAreDroppedNotReplayed)
         const char* button;
         bool f1;
     } cases[] = {{"DodajAllBtn", false}, {"UsunAllBtn", false}, {"SortBtn", false}, {"DalejBtn", false},
+                 {"Kata", false},  // the home folder, which would be scanned
                  {"DodajAllBtn", true}};
     for (const auto& c : cases) {
         A->UsunAllBtnClick();
@@ -186,7 +188,10 @@ TEST_F(MainWindow, ClicksMadeWhileAddingAreDroppedNotReplayed)
         ASSERT_NE(button, nullptr);
         // The click (or F1) arrives while the first photos are being added.
         QTimer::singleShot(0, A, [&] {
-            queueClick(button);
+            if (button == A->Kata)
+                queueClick(A->Kata->viewport(), A->Kata->visualRect(A->Kata->model()->index(0, 0)).center());
+            else
+                queueClick(button, button->rect().center());
             if (c.f1)
                 queueKey(A->Multi, Qt::Key_F1);
         });
@@ -194,6 +199,8 @@ TEST_F(MainWindow, ClicksMadeWhileAddingAreDroppedNotReplayed)
         QTest::qWait(100);
         EXPECT_EQ(orderNames(), names) << c.button;
         EXPECT_EQ(A->IleLab->text(), "20") << c.button;
+        EXPECT_EQ(A->Lista->count(), 20) << c.button;
+        EXPECT_TRUE(A->CurrentFolder.isEmpty()) << c.button;
         EXPECT_EQ(helpWhileAdding, c.f1 ? QList<bool>{true} : QList<bool>{}) << c.button;
         EXPECT_TRUE(messages.isEmpty()) << c.button;
         EXPECT_EQ(shown, QStringList{"FLogin"}) << c.button;

@@ -554,6 +554,9 @@ void TFWybrane::adoptOrderList(zk::ThumbList* list)
         [this](QPainter& p, int i, const QRect& thumb, const QRect& cell) { MultiImageDraw(p, i, thumb, cell); },
         Qt::DirectConnection);
 
+    // The columns follow the list's viewport, which also narrows when the
+    // vertical scroll bar comes.
+    list->viewport()->installEventFilter(this);
     list->show();
     FormResize();
 }
@@ -564,6 +567,7 @@ zk::ThumbList* TFWybrane::releaseOrderList()
     if (!list)
         return nullptr;
     Multi = nullptr;
+    list->viewport()->removeEventFilter(this);
     border3Layout_->removeWidget(list);
     disconnect(list, nullptr, this, nullptr);
     list->setMouseSelection(true);
@@ -816,9 +820,12 @@ void TFWybrane::FormResize()
 {
     if (!Multi)
         return;
+    // Counted from the viewport (the scroll bar takes its share) and with the
+    // gap before the first column, so the last column is never cut and no
+    // horizontal scroll bar appears; drops use the same count.
     const int pitch = Multi->thumbSize().width() + Multi->horizontalGap();
     if (pitch > 0)
-        Multi->setGridColumns(std::max(1, Multi->width() / pitch));
+        Multi->setGridColumns(std::max(1, (Multi->viewport()->width() - Multi->horizontalGap()) / pitch));
 }
 
 void TFWybrane::Border3Resize()
@@ -836,6 +843,8 @@ bool TFWybrane::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Border3 && event->type() == QEvent::Resize)
         Border3Resize();
+    else if (Multi && watched == Multi->viewport() && event->type() == QEvent::Resize)
+        FormResize();
     else if (watched == Logo && event->type() == QEvent::Resize)
         logoSlot_->setFixedSize(Logo->size());
     return zk::Form::eventFilter(watched, event);
@@ -1130,8 +1139,8 @@ void TFWybrane::MultiImageDraw(QPainter& painter, int index, const QRect& thumbR
             // The list drew the caption before this overlay: draw it again in its colour.
             int bottom = cellRect.bottom() + 1;
             if (!Multi->caption(index, zk::Caption::Bottom).isEmpty())
-                bottom -= Multi->captionHeight();
-            const QRect strip(left, bottom - Multi->captionHeight(), cellWidth, Multi->captionHeight());
+                bottom -= Multi->stripHeight();
+            const QRect strip(left, bottom - Multi->stripHeight(), cellWidth, Multi->stripHeight());
             painter.fillRect(strip, style.background.isValid() ? style.background : Multi->thumbBackground());
             painter.setFont(style.font);
             painter.setPen(ink);

@@ -1,5 +1,6 @@
 #include "app/Globals.h"
 
+#include "app/DiscRoute.h"
 #include "app/Main.h"
 #include "app/MinorWindows.h"
 #include "app/Options.h"
@@ -86,7 +87,7 @@ void createGlobals()
     create(DM);
     create(FWybrane);
     create(FOdbior);
-    create(FCD);
+    create(FCD, makeDiscHost());
     create(FEdit);
     create(FLeci);
     create(FArchiwum);

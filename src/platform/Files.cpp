@@ -1,6 +1,8 @@
 #include "platform/Files.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace zk {
 
@@ -13,6 +15,25 @@ std::optional<QByteArray> readWholeFile(const QString& path)
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
     return bytes;
+}
+
+bool copyNoReplace(const QString& from, const QString& to)
+{
+    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink())
+        return false;
+    return QFile::copy(from, to);
+}
+
+void removeMatching(const QString& folder, const QString& pattern)
+{
+    QDir dir(folder);
+    if (!dir.exists())
+        return;
+    // Name filters match case-insensitively unless told otherwise.
+    const QStringList names = dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names)
+        if (!dir.remove(name))
+            qWarning("cannot delete %s", qPrintable(dir.filePath(name)));
 }
 
 }  // namespace zk

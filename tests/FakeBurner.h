@@ -20,6 +20,7 @@ public:
     int maxSpeed = 8448;
     std::map<int, int> takesUp; // asked speed -> taken-up speed; missing: as asked
     qint64 freeBlocks = 1'000'000;
+    std::optional<qint64> freeBeyondImage; // when set, the free blocks are the image's plus this
     qint64 bufferCapacity = 2'097'152;
     bool busy = false;
     // Failures to report.
@@ -103,7 +104,7 @@ public:
         return true;
     }
     qint64 GetImageSize() override { return prepared_ ? imageBlocks() : 0; }
-    qint64 FreeBlocksOnDisc() override { return freeBlocks; }
+    qint64 FreeBlocksOnDisc() override { return freeBeyondImage ? imageBlocks() + *freeBeyondImage : freeBlocks; }
     bool BurnCD() override
     {
         note("BurnCD");

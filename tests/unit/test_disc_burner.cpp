@@ -179,6 +179,26 @@ TEST_F(DiscBurnerTest, AFailedWriteEndsWithTheRecordersReason)
     EXPECT_EQ(burn(), QString());
 }
 
+TEST_F(DiscBurnerTest, EndingTheProgramDuringAWriteStopsItCleanly)
+{
+    const QString target = dir.filePath("disc.iso");
+    ASSERT_TRUE(chooseImage(target));
+    burner->ClearAll(65535, 8191);
+    // A large file, so that the write is still running when the burner goes.
+    const QString big = dir.filePath("duzy.jpg");
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(1) << 30));
+    }
+    ASSERT_TRUE(burner->InsertFile("\\", big, false));
+    ASSERT_TRUE(burner->Prepare());
+    ASSERT_TRUE(burner->BurnCD());
+    EXPECT_TRUE(burner->Writing());
+    burner.reset(); // waits for libburn's thread to stop
+    EXPECT_LT(QFileInfo(target).size(), qint64(1) << 30);
+}
+
 TEST_F(DiscBurnerTest, TheImageRefusesWhatItCannotHold)
 {
     ASSERT_TRUE(chooseImage(dir.filePath("disc.iso")));

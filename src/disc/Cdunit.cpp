@@ -343,8 +343,9 @@ bool TFCD::addPhoto(const DiscOrder& order, const OrderPlace& place, size_t i, c
         written_ << names->workingCopy;
         repoints_.push_back({int(i), {photo.path, names->workingCopy}});
     } else if (!names->ownFile) {
-        // A JPEG goes as it is, but not one that is no JPEG at all.
-        if (!zk::readImageSize(photo.path) || !zk::copyNoReplace(photo.path, names->workingCopy)) {
+        // A JPEG goes as it is, but not one that is no JPEG at all. Its
+        // working copy shares the photo's bytes where the file system allows.
+        if (!zk::readImageSize(photo.path) || !zk::linkOrCopyNoReplace(photo.path, names->workingCopy)) {
             abandon(kInvalidFile + name);
             return false;
         }

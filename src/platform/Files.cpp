@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace zk {
 
 std::optional<QByteArray> readWholeFile(const QString& path)
@@ -22,6 +26,18 @@ bool copyNoReplace(const QString& from, const QString& to)
     if (QFileInfo::exists(to) || QFileInfo(to).isSymLink())
         return false;
     return QFile::copy(from, to);
+}
+
+bool linkOrCopyNoReplace(const QString& from, const QString& to)
+{
+    // A link never replaces a file: it fails with EEXIST instead. A symbolic
+    // link is followed, so the copy is the photo and not the link.
+    if (::linkat(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, QFile::encodeName(to).constData(),
+                 AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    return copyNoReplace(from, to);
 }
 
 void removeMatching(const QString& folder, const QString& pattern)

@@ -14,6 +14,11 @@ std::optional<QByteArray> readWholeFile(const QString& path);
 // `to` exists or the copy failed.
 bool copyNoReplace(const QString& from, const QString& to);
 
+// The same, but where both paths lie on one file system the copy is a hard
+// link to the same content: no bytes are copied. False when `to` exists or
+// neither worked.
+bool linkOrCopyNoReplace(const QString& from, const QString& to);
+
 // Deletes the files of `folder` whose names match `pattern` ("*.ftn"),
 // regardless of case, hidden ones included.
 void removeMatching(const QString& folder, const QString& pattern);

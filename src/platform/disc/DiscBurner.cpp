@@ -117,6 +117,10 @@ public:
         if (writing_ && drive_) {
             // Never leave libburn's thread running into the end of the program.
             burn::burn_drive_cancel(drive_);
+            // libburn looks at the cancel between its reads: end the image's
+            // generator too, so that the next read ends the write.
+            if (source_ && source_->cancel)
+                source_->cancel(source_);
             for (int waited = 0; waited < kCancelWaitMs && status() != burn::BURN_DRIVE_IDLE; waited += 10)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             endWrite();
@@ -297,6 +301,9 @@ public:
         iso_write_opts_set_iso_level(opts, 2);
         iso_write_opts_set_joliet(opts, settings.JolietFileSystem ? 1 : 0);
         iso_write_opts_set_joliet_long_names(opts, 1);
+        // The cache between the image and the recorder is libisofs's own ring
+        // buffer: no second buffer, thread and copy in between.
+        iso_write_opts_set_fifo_size(opts, size_t(std::max<qint64>(32, settings.CacheSize / kBlock)));
         iso_write_opts_set_pvd_times(opts, timeOf(settings.DateCreation), timeOf(settings.DateModification),
                                      timeOf(settings.DateExpiration), timeOf(settings.DateEffective),
                                      const_cast<char*>("")); // no fixed text: the times count
@@ -340,19 +347,17 @@ public:
         }
         takeReason();
 
-        const int chunks = int(std::max<qint64>(2, settings.CacheSize / kBlock));
-        fifo_ = burn::burn_fifo_source_new(source_, int(kBlock), chunks, 0);
         disc_ = burn::burn_disc_create();
         session_ = burn::burn_session_create();
         track_ = burn::burn_track_create();
         opts_ = burn::burn_write_opts_new(drive_);
-        if (!fifo_ || !disc_ || !session_ || !track_ || !opts_) {
+        if (!disc_ || !session_ || !track_ || !opts_) {
             endWrite();
             return fail(QStringLiteral("out of memory"));
         }
         burn::burn_disc_add_session(disc_, session_, BURN_POS_END);
         burn::burn_track_define_data(track_, 0, 0, 1, BURN_MODE1);
-        burn::burn_track_set_source(track_, fifo_);
+        burn::burn_track_set_source(track_, source_);
         burn::burn_session_add_track(session_, track_, BURN_POS_END);
 
         burn::burn_write_opts_set_perform_opc(opts_, settings.PerformOPC ? 1 : 0);
@@ -382,13 +387,12 @@ public:
 
     int BufferProgress() override
     {
-        if (!fifo_)
+        if (!source_ || !writing_)
             return 0;
-        int size = 0;
-        int free = 0;
-        char* text = nullptr;
-        burn::burn_fifo_inquire_status(fifo_, &size, &free, &text);
-        return size > 0 ? int(qint64(size - free) * 100 / size) : 0;
+        size_t size = 0;
+        size_t free = 0;
+        iso_ring_buffer_get_status(reinterpret_cast<::burn_source*>(source_), &size, &free);
+        return size > 0 ? int((size - std::min(free, size)) * 100 / size) : 0;
     }
 
     bool Erasing() override { return drive_ && status() == burn::BURN_DRIVE_ERASING; }
@@ -524,13 +528,10 @@ private:
             burn::burn_session_free(session_);
         if (disc_)
             burn::burn_disc_free(disc_);
-        if (fifo_)
-            burn::burn_source_free(fifo_);
         opts_ = nullptr;
         track_ = nullptr;
         session_ = nullptr;
         disc_ = nullptr;
-        fifo_ = nullptr;
         writing_ = false;
         dropSource();
     }
@@ -565,7 +566,6 @@ private:
     int files_ = 0;
     burn::burn_source* source_ = nullptr; // the image generator of libisofs
     qint64 imageBytes_ = 0;
-    burn::burn_source* fifo_ = nullptr;
     burn::burn_disc* disc_ = nullptr;
     burn::burn_session* session_ = nullptr;
     burn::burn_track* track_ = nullptr;

@@ -219,6 +219,15 @@ void TFCD::FormShow()
     WriteDone = false;
 }
 
+void TFCD::FormClose(zk::CloseAction& action)
+{
+    Q_UNUSED(action);
+    // Choosing a recorder opened it; one that is not writing is let go, so
+    // its tray opens again while the customer is elsewhere.
+    if (!Burning && Burn)
+        Burn->LockMedium(false);
+}
+
 void TFCD::DrivesChange()
 {
     zk::guarded("FCD.DrivesChange", [this] {

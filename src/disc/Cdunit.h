@@ -71,6 +71,7 @@ public slots:
 
 protected:
     void FormShow() override;
+    void FormClose(zk::CloseAction& action) override;
 
 private:
     // Prepares the order and starts the write; every way out that does not

@@ -164,6 +164,12 @@ TEST_F(DiscWindow, TheWindowAsTheCustomerSeesIt)
     QApplication::sendEvent(w->Panel3, &move);
     QTest::mouseRelease(w->Panel3, Qt::LeftButton, {}, QPoint(330, 30));
     EXPECT_EQ(w->pos() - before, QPoint(30, 20));
+
+    // "wróć" without a burn lets the recorder go.
+    burner->calls.clear();
+    QTest::mouseClick(w->WrocBtn, Qt::LeftButton);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(burner->calls, QStringList{"LockMedium false"});
 }
 
 TEST_F(DiscWindow, SpeedsFollowTheRecorderAndTheDisc)
@@ -283,8 +289,8 @@ TEST_F(DiscWindow, EveryBurnThatEndsWithoutADiscLeavesTheWindowReadyForAnotherTr
         std::function<void(DiscWindow&)> arrange;
         std::function<void(DiscWindow&)> afterStart; // the write's end, when it started
         QString message;
+        std::function<void(DiscWindow&)> repair = {}; // what the customer mends before trying again
     };
-    const QString brokenPng = QStringLiteral("zly.png");
     const Case cases[] = {
         {"no space", [](DiscWindow& t) { t.burner->freeBeyondImage = -1; }, {}, kNoSpace},
         {"write error",
@@ -315,10 +321,16 @@ TEST_F(DiscWindow, EveryBurnThatEndsWithoutADiscLeavesTheWindowReadyForAnotherTr
          [](DiscWindow& t) { t.burner->failBurn = true; },
          {},
          kFailed + "the recorder refused the write"},
+        {"no work folder",
+         [](DiscWindow& t) { zk::test::writeAll(t.home.file("Temp"), "plik, nie katalog"); },
+         {},
+         QString::fromUtf8("Błąd podczas tworzenia katalogu tymczasowego."),
+         [](DiscWindow& t) { QFile::remove(t.home.file("Temp")); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QDir(home.file("Temp")).removeRecursively();
+        QFile::remove(home.file("Temp"));
         freshBurner();
         host->log.clear();
         messages.clear();
@@ -346,6 +358,8 @@ TEST_F(DiscWindow, EveryBurnThatEndsWithoutADiscLeavesTheWindowReadyForAnotherTr
 
         // Another try with the fault gone: the first attempt's files make
         // way, so the disc gets no numbered duplicates.
+        if (c.repair)
+            c.repair(*this);
         freshBurner();
         host->order = before;
         host->order.photos.erase(std::remove_if(host->order.photos.begin(), host->order.photos.end(),
@@ -389,6 +403,7 @@ TEST_F(DiscWindow, BackDuringABurnLetsItFinish)
     ASSERT_TRUE(w->Licznik->isActive());
     QTest::mouseClick(w->WrocBtn, Qt::LeftButton);
     EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(burner->locked) << "the recorder stays with the running burn";
     // Shown again while the disc is written: the burn is still running.
     w->show();
     EXPECT_TRUE(w->Licznik->isActive());

@@ -117,7 +117,7 @@ TEST_F(DiscBurnerTest, BurnWritesTheFilesUnderTheirNamesWithTheVolumeLabels)
 
     QByteArray photo(700000, '\0');
     for (int i = 0; i < photo.size(); ++i)
-        photo[i] = char(i * 7919 >> 3);
+        photo[i] = char((unsigned(i) * 7919u) >> 3);
     const QString names[] = {"00000_IMG_0001.jpg", "00000_IMG_0001.ftn", QString::fromUtf8("00001_żółć ąę.jpg"),
                              "00002_" + QString(60, 'a') + ".jpg"};
     ASSERT_TRUE(burner->LockMedium(true));

@@ -60,7 +60,6 @@ public:
     QTimer* Licznik = nullptr;
 
     bool burning() const { return Burning; }
-    bool writeDone() const { return WriteDone; }
 
 public slots:
     void DrivesChange();

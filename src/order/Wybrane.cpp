@@ -20,6 +20,7 @@
 #include "order/rules/ShapeCheck.h"
 #include "platform/AppDir.h"
 #include "platform/Colors.h"
+#include "platform/Files.h"
 #include "platform/Guarded.h"
 #include "platform/image/Codecs.h"
 #include "platform/ui/ImageView.h"
@@ -27,6 +28,7 @@
 #include "platform/ui/ThumbList.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -91,14 +93,7 @@ private:
 // Deletes the files of the work folder Temp/ that match a pattern, in any letter case.
 void removeTempFiles(const QString& pattern)
 {
-    QDir temp(zk::AppFile(QStringLiteral("Temp")));
-    if (!temp.exists())
-        return;
-    // Name filters match case-insensitively unless told otherwise.
-    const QStringList names = temp.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names)
-        if (!temp.remove(name))
-            qWarning("FWybrane: cannot delete Temp/%s", qPrintable(name));
+    zk::removeMatching(zk::AppFile(QStringLiteral("Temp")), pattern);
 }
 
 // The message that stops an order of `photos` photos for a catalogue format;
@@ -1373,10 +1368,21 @@ void TFWybrane::DalejBtnClick()
 void TFWybrane::burnToDisc()
 {
     // The disc window writes the order; the format window stays in every case.
-    if (FCD)
-        FCD->ShowModal();
-    else
+    TFCD* disc = FCD;
+    if (!disc || !disc->Burn) {
         qWarning("FWybrane: no disc window");
+        return;
+    }
+    const QStringList recorders = disc->Burn->InitializeASPI() ? disc->Burn->Devices() : QStringList();
+    if (recorders.isEmpty()) {
+        zk::ShowMessage(QStringLiteral("Brak dostępnych nagrywarek !!!"));
+        return;
+    }
+    disc->Drives->clear();
+    disc->Drives->addItems(recorders);
+    disc->Drives->setCurrentIndex(0);
+    disc->DrivesChange();
+    disc->ShowModal();
 }
 
 QString TFWybrane::frameText() const

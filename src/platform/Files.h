@@ -50,4 +50,18 @@ bool isCustomerVolume(const QString& rootPath, const QByteArray& device, const Q
 // The mounted volumes a customer reads photos from, as root paths, in name order.
 QStringList customerVolumes(const QString& home);
 
+// Copies a file so that the copy is complete or absent (QFile::copy writes a
+// temporary file and renames it); never replaces a file or a link. False when
+// `to` exists or the copy failed.
+bool copyNoReplace(const QString& from, const QString& to);
+
+// The same, but where both paths lie on one file system the copy is a hard
+// link to the same content: no bytes are copied. False when `to` exists or
+// neither worked.
+bool linkOrCopyNoReplace(const QString& from, const QString& to);
+
+// Deletes the files of `folder` whose names match `pattern` ("*.ftn"),
+// regardless of case, hidden ones included.
+void removeMatching(const QString& folder, const QString& pattern);
+
 } // namespace zk

@@ -5,6 +5,10 @@
 #include "platform/Guarded.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -92,6 +96,35 @@ TEST(Volumes, OnlyDrivesACustomerReadsPhotosFrom)
     };
     for (const auto& c : cases)
         EXPECT_EQ(zk::isCustomerVolume(c.root, c.device, home), c.listed) << c.root;
+}
+
+TEST(Files, CopiesNeverReplaceAndFollowLinks)
+{
+    using Copy = bool (*)(const QString&, const QString&);
+    for (const auto& [name, copy] : {std::pair<const char*, Copy>{"copy", zk::copyNoReplace},
+                                     std::pair<const char*, Copy>{"link or copy", zk::linkOrCopyNoReplace}}) {
+        SCOPED_TRACE(name);
+        QTemporaryDir dir;
+        const QString photo = dir.filePath("a.jpg");
+        zk::test::writeAll(photo, "zdjecie");
+        ASSERT_TRUE(QFile::link(photo, dir.filePath("link.jpg")));
+        zk::test::writeAll(dir.filePath("taken.jpg"), "inny");
+
+        EXPECT_TRUE(copy(photo, dir.filePath("b.jpg")));
+        EXPECT_EQ(zk::test::readAll(dir.filePath("b.jpg")), "zdjecie");
+        // A link is followed: the copy is the photo, not a second link.
+        EXPECT_TRUE(copy(dir.filePath("link.jpg"), dir.filePath("c.jpg")));
+        EXPECT_FALSE(QFileInfo(dir.filePath("c.jpg")).isSymLink());
+        EXPECT_EQ(zk::test::readAll(dir.filePath("c.jpg")), "zdjecie");
+        // Nothing is replaced, and a missing photo copies nothing.
+        EXPECT_FALSE(copy(photo, dir.filePath("taken.jpg")));
+        EXPECT_EQ(zk::test::readAll(dir.filePath("taken.jpg")), "inny");
+        EXPECT_FALSE(copy(dir.filePath("nie ma.jpg"), dir.filePath("d.jpg")));
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("d.jpg")));
+        // Deleting the copy leaves the photo.
+        EXPECT_TRUE(QFile::remove(dir.filePath("b.jpg")));
+        EXPECT_EQ(zk::test::readAll(photo), "zdjecie");
+    }
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 # an image file (disc_shots: format window, pick-up window "nagraj", disc
 # window, done dialog), checks the image with xorriso and leaves
 # OUT_DIR/disc_window.png.
-# Usage: disc_window.sh ZENKAVO_BINARY OUT_DIR LABSIM_BINARY ROAD_SHOTS_BINARY DISC_SHOTS_BINARY
+# Usage: disc_window.sh ZENKAVO_BINARY OUT_DIR LABSIM_BINARY ROAD_SHOTS_BINARY COMPOSER_SHOT_BINARY DISC_SHOTS_BINARY
 set -euo pipefail
 out=$2
 shots=$6

@@ -135,7 +135,7 @@ protected:
         A->setWindowTitle("Zenkavo Client 3.67p");
         A->SessionId = 0;
         DM->HTTP.setCredentials("demo", "demo");
-        DM->HTTP.setTimeouts(2000ms, 5000ms);
+        DM->HTTP.setLimits(zk::test::shortLimits(2000ms, 5000ms));
         DM->SendFinished = false;
         FDoWyslania->ZamknijBox->setChecked(false);
 

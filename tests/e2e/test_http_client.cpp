@@ -1,6 +1,7 @@
 // The HTTP client and the data module's progress handlers against the test
 // lab server on 127.0.0.1.
 #include "Server.h"
+#include "TestSupport.h"
 #include "lab/Data.h"
 #include "platform/net/HttpClient.h"
 
@@ -383,7 +384,7 @@ TEST_F(HttpClientTest, CancelFromAnotherThreadStopsOnlyItsOwnRequests)
 TEST_F(HttpClientTest, StalledServerTimesOut)
 {
     server.setRule("index.php", Rule::stall());
-    http.setTimeouts(std::chrono::milliseconds(5000), std::chrono::milliseconds(300));
+    http.setLimits(zk::test::shortLimits(std::chrono::milliseconds(5000), std::chrono::milliseconds(300)));
     const zk::HttpResult res = http.get(url("index.php?ver=367"));
     EXPECT_EQ(res.outcome, HttpOutcome::TimedOut);
     EXPECT_EQ(res.status, 0);

@@ -201,11 +201,15 @@ struct Transfer {
             return;
         qint64 acked = uploadOffset;
         if (const std::optional<SocketState> state = connection()) {
+            // libcurl's own count of the body written to the socket (its
+            // upload buffer may hold more of what it has read from us).
+            curl_off_t written = 0;
+            curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &written);
             curl_off_t sent = 0;
             curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &sent);
             const qint64 headers = static_cast<qint64>(sent) - headerBase;
-            acked = std::clamp<qint64>(state->acked - ackedBase - headers, 0, uploadOffset);
-            if (uploadOffset >= uploadSize && state->unacked == 0)
+            acked = std::clamp<qint64>(state->acked - ackedBase - headers, 0, static_cast<qint64>(written));
+            if (written >= uploadSize && state->unacked == 0)
                 acked = uploadSize;
         }
         if (acked > bodyAcked) {

@@ -3,7 +3,8 @@
 //
 // - GET (body as raw bytes), HEAD, and POST of a body of known length streamed
 //   from memory or from a reader (never copied whole); GET and HEAD go out as
-//   HTTP/1.1, POST as HTTP/1.0.
+//   HTTP/1.1, POST as HTTP/1.0, each POST on a connection of its own (so its
+//   socket's counts are the body's).
 // - Redirects followed, at most 15. One cookie jar for the client's life,
 //   shared by every request of the object. Basic authentication sent with the
 //   first request once a user name is set. A proxy only when one is set: the

@@ -4,6 +4,10 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "platform/net/HttpClient.h"
+
+#include <chrono>
+
 namespace zk::test {
 
 // A fresh program folder: ZENKAVO_HOME points at it while the object lives.
@@ -21,5 +25,17 @@ private:
 
 QByteArray readAll(const QString& path);
 void writeAll(const QString& path, const QByteArray& bytes);
+
+// HTTP limits shortened for a test: connecting within `connect`, and every
+// other wait (a body that stops moving, an answer) within `wait`.
+inline HttpLimits shortLimits(std::chrono::milliseconds connect, std::chrono::milliseconds wait)
+{
+    HttpLimits limits;
+    limits.connect = connect;
+    limits.idle = wait;
+    limits.answer = wait;
+    limits.uploadAnswer = wait;
+    return limits;
+}
 
 }  // namespace zk::test

@@ -17,16 +17,26 @@ TDM::TDM(QObject* parent) : QObject(parent)
 
 TDM::~TDM() = default;
 
-std::int64_t TDM::nowNs()
+void TDM::setClock(Clock clock)
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    std::lock_guard lock(clockMutex_);
+    clock_ = std::move(clock);
+}
+
+std::int64_t TDM::nowMs() const
+{
+    {
+        std::lock_guard lock(clockMutex_);
+        if (clock_)
+            return clock_();
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
 void TDM::MarkTransferStart()
 {
-    TransferStart.store(nowNs());
+    TransferStart.store(nowMs());
 }
 
 void TDM::HTTPWorkBegin(zk::WorkMode, qint64 expected)
@@ -41,7 +51,8 @@ void TDM::HTTPWork(zk::WorkMode, qint64 count)
 {
     if (!Uploading.load())
         return;
-    const double seconds = static_cast<double>(nowNs() - TransferStart.load()) / 1e9;
+    // Whole milliseconds: the first instant of a transfer is exactly 0.
+    const double seconds = static_cast<double>(nowMs() - TransferStart.load()) / 1000.0;
     emit BarSmallProgress(count, RateText(count, seconds));
 }
 

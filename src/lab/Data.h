@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 
 // The data module: the one HTTP client of the program and the flags that the
 // windows and the sending thread share about a send.
@@ -30,8 +32,9 @@ public:
     std::atomic<bool> SendFinished{false};
     // A photo upload (a multipart POST of the sending thread) is in progress.
     std::atomic<bool> Uploading{false};
-    // When the current upload began: steady-clock nanoseconds, so the rate
-    // never goes wrong across midnight or a clock change.
+    // When the current upload began, in whole milliseconds of the module's
+    // clock (a steady one, so the rate never goes wrong across midnight or a
+    // clock change).
     std::atomic<std::int64_t> TransferStart{0};
     // Stops the send in hand: the sending window cancels it, the sending
     // code passes it with the send's requests and resets it for a new run.
@@ -39,6 +42,10 @@ public:
 
     // TransferStart := now.
     void MarkTransferStart();
+
+    // The clock of the transfer rate: whole milliseconds. Tests put their own.
+    using Clock = std::function<std::int64_t()>;
+    void setClock(Clock clock);
 
     // Progress handlers bound to HTTP.
     void HTTPWorkBegin(zk::WorkMode mode, qint64 expected);
@@ -61,5 +68,8 @@ signals:
     void UploadWorkEnded();
 
 private:
-    static std::int64_t nowNs();
+    std::int64_t nowMs() const;
+
+    mutable std::mutex clockMutex_;
+    Clock clock_;
 };

@@ -287,6 +287,10 @@ void TFLeci::freshStart()
     Cancelled = false;
     if (DM)
         DM->SendFinished = false;
+    // A new order has no order number yet: a cancel before its session opens
+    // deletes nothing, least of all the previous order.
+    if (A)
+        A->SessionId = 0;
 
     Multi->clear();
     Multi2->clear();

@@ -104,7 +104,7 @@ public:
 
     std::optional<CatalogueAnswer> get(const QString& document) override
     {
-        zk::HttpResult r = http_.get(base_ + document);
+        zk::HttpResult r = http_.get(base_ + document, nullptr, zk::AnswerKind::Catalogue);
         if (!r.ok()) {
             qWarning("FLogin: %s: %s", qPrintable(document), qPrintable(r.error));
             return std::nullopt;

@@ -92,7 +92,7 @@ RunInputs TakeRunInputs()
         in.Ramka4Box = FOdbior->Ramka4Box->Down();
         in.Ramka10Box = FOdbior->Ramka10Box->Down();
         in.RamkaKolor = FOdbior->RamkaKolor->ItemIndex();
-        in.Uwagi = FOdbior->Uwagi->toPlainText();
+        in.Uwagi = FOdbior->Uwagi->Text();
     }
     if (FDoWyslania)
         in.SzyfrBox = FDoWyslania->SzyfrBox->isChecked();
@@ -244,13 +244,10 @@ QString SendRun::carriedSurface(int k) const
 
 void SendRun::execute()
 {
-    std::optional<RunInputs> inputs = t_.SyncRead<RunInputs>([] {
-        // A new run has no order yet: a cancel before its session opens must
-        // not delete an earlier order.
-        if (A)
-            A->SessionId = 0;
-        return TakeRunInputs();
-    });
+    // SessionId stays as it is: a resumed run keeps the order number of the
+    // photos already sent until its own session answer replaces it (the
+    // sending window's fresh start clears it for a new order).
+    std::optional<RunInputs> inputs = t_.SyncRead<RunInputs>([] { return TakeRunInputs(); });
     if (!inputs)
         return;
     in_ = std::move(*inputs);

@@ -176,12 +176,13 @@ SendRun::Step SendRun::upload()
             next = launch(1);
         if (!prepared.body) {
             // Sent as it is, it would reach the lab damaged or as something
-            // it is not: the customer is told which photo it is.
+            // it is not. The upload breaks off and the run ends with its end
+            // step, the photo still at the head of the queue.
             qWarning("SendRun: %s cannot be sent: %s", qPrintable(name), qPrintable(prepared.error));
             status(QStringLiteral("Nieprawidłowy plik: ") + name);
             DM->Uploading = false;
             t_.setTimings(std::move(timings));
-            return Step::Stop;
+            return Step::Go;
         }
         const UploadBody& body = *prepared.body;
 
@@ -200,7 +201,7 @@ SendRun::Step SendRun::upload()
             const zk::HttpResult r = DM->HTTP.post(
                 url, body.size(),
                 [&body](qint64 offset, char* buffer, qint64 n) { return body.read(offset, buffer, n); },
-                QString::fromLatin1(kUploadContentType), &DM->SendCancel);
+                QString::fromLatin1(kUploadContentType), &DM->SendCancel, zk::AnswerKind::Upload);
             barSmall(0);
             // A failed request of any kind reads "error".
             const QByteArray result = r.ok() ? r.statusLine : QByteArray("error");

@@ -39,6 +39,37 @@ QString withoutLineEnds(QString text)
     return text;
 }
 
+// Every kind of line end (CR LF, CR, LF, the paragraph and line separators
+// of a selection) becomes one LF, the memo's own line break.
+QString withLineFeeds(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (const QChar c : {QChar(u'\r'), QChar(QChar::ParagraphSeparator), QChar(QChar::LineSeparator)})
+        text.replace(c, QLatin1Char('\n'));
+    return text;
+}
+
+// The length a text has in the memo's limit: a line break is CR LF, two.
+int memoLength(const QString& text)
+{
+    const QString lines = withLineFeeds(text);
+    return int(lines.size() + lines.count(QLatin1Char('\n')));
+}
+
+// The longest start of `text` (line feeds only) within `room`.
+QString cutToRoom(const QString& text, int room)
+{
+    int used = 0;
+    qsizetype n = 0;
+    for (; n < text.size(); ++n) {
+        const int cost = text.at(n) == QLatin1Char('\n') ? 2 : 1;
+        if (used + cost > room)
+            break;
+        used += cost;
+    }
+    return text.left(n);
+}
+
 void paint(QWidget* w, QPalette::ColorRole role, unsigned bgr)
 {
     QPalette pal = w->palette();
@@ -112,18 +143,25 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent)
     connect(this, &QPlainTextEdit::textChanged, this, &TMemo::enforce);
 }
 
+QString TMemo::Text() const
+{
+    QString text = withLineFeeds(toPlainText());
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text;
+}
+
 void TMemo::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        insertLimited(QStringLiteral(" "));
+        insertLimited(QStringLiteral("\n"));
         event->accept();
         return;
     }
     const QString typed = event->text();
     if (maxLength_ > 0 && !typed.isEmpty() && typed.at(0).isPrint()) {
-        const int kept = int(toPlainText().size() - textCursor().selectedText().size());
-        if (kept + typed.size() > maxLength_) {
-            event->accept();  // refused, as a full edit refuses a key
+        const int kept = memoLength(toPlainText()) - memoLength(textCursor().selectedText());
+        if (kept + memoLength(typed) > maxLength_) {
+            event->accept(); // refused, as a full edit refuses a key
             return;
         }
     }
@@ -138,10 +176,10 @@ void TMemo::insertFromMimeData(const QMimeData* source)
 
 void TMemo::insertLimited(QString text)
 {
-    text = withoutLineEnds(text);
+    text = withLineFeeds(text);
     if (maxLength_ > 0) {
-        const int kept = int(toPlainText().size() - textCursor().selectedText().size());
-        text.truncate(qMax(0, maxLength_ - kept));
+        const int kept = memoLength(toPlainText()) - memoLength(textCursor().selectedText());
+        text = cutToRoom(text, qMax(0, maxLength_ - kept));
     }
     if (text.isEmpty())
         return;
@@ -151,15 +189,15 @@ void TMemo::insertLimited(QString text)
 }
 
 // Whatever way text arrived (an input method, text set by code), the memo
-// keeps one line within its limit.
+// keeps its line breaks as its own and stays within its limit.
 void TMemo::enforce()
 {
     if (enforcing_)
         return;
     const QString text = toPlainText();
-    QString kept = withoutLineEnds(text);
-    if (maxLength_ > 0 && kept.size() > maxLength_)
-        kept.truncate(maxLength_);
+    QString kept = withLineFeeds(text);
+    if (maxLength_ > 0)
+        kept = cutToRoom(kept, maxLength_);
     if (kept == text)
         return;
     enforcing_ = true;

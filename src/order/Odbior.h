@@ -40,8 +40,9 @@ private:
     QButtonGroup* group_;
 };
 
-// A memo that holds at most MaxLength characters on one line: typing beyond
-// the limit is refused, and line ends typed or pasted become blanks.
+// A memo of at most MaxLength characters. Its text keeps the customer's line
+// breaks as CR LF, each counting two characters of the limit; typing or
+// pasting beyond the limit is refused or cut.
 class TMemo : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -49,6 +50,8 @@ public:
 
     int MaxLength() const { return maxLength_; }
     void setMaxLength(int length) { maxLength_ = length; }
+    // The text, every line break as CR LF.
+    QString Text() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

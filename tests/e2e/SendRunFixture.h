@@ -118,7 +118,7 @@ protected:
                 return std::nullopt;
             modals << f.objectName();
             if (&f == FPowrot)
-                return FPowrot->answerByButton("DodajAllBtn");  // "nie"
+                return FPowrot->answerByButton(powrotButton);
             return zk::mrOk;
         });
         zk::setMessageSink([this](const zk::Message& m) {
@@ -135,7 +135,7 @@ protected:
         A->setWindowTitle("Zenkavo Client 3.67p");
         A->SessionId = 0;
         DM->HTTP.setCredentials("demo", "demo");
-        DM->HTTP.setTimeouts(2000ms, 5000ms);
+        DM->HTTP.setLimits(zk::test::shortLimits(2000ms, 5000ms));
         DM->SendFinished = false;
         FDoWyslania->ZamknijBox->setChecked(false);
 
@@ -254,6 +254,9 @@ protected:
     zk::ThumbList* order = nullptr;
     QStringList modals;
     QStringList messages;
+    // The answer to "Czy chesz usunąć zdjęcia wysłane już na serwer?": "nie"
+    // unless a test says "tak" ("DodajBtn").
+    const char* powrotButton = "DodajAllBtn";
     std::atomic<int> quits{0};
 };
 

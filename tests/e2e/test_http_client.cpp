@@ -1,7 +1,9 @@
 // The HTTP client and the data module's progress handlers against the test
 // lab server on 127.0.0.1.
 #include "Server.h"
+#include "TestSupport.h"
 #include "lab/Data.h"
+#include "lab/rules/Upload.h"
 #include "platform/net/HttpClient.h"
 
 #include <QDateTime>
@@ -16,7 +18,9 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using labsim::Rule;
+using zk::AnswerKind;
 using zk::HttpOutcome;
 
 const QByteArray kPunkty = "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<punkty>\xb3\xb9ka</punkty>\n";
@@ -383,10 +387,175 @@ TEST_F(HttpClientTest, CancelFromAnotherThreadStopsOnlyItsOwnRequests)
 TEST_F(HttpClientTest, StalledServerTimesOut)
 {
     server.setRule("index.php", Rule::stall());
-    http.setTimeouts(std::chrono::milliseconds(5000), std::chrono::milliseconds(300));
+    http.setLimits(zk::test::shortLimits(std::chrono::milliseconds(5000), std::chrono::milliseconds(300)));
     const zk::HttpResult res = http.get(url("index.php?ver=367"));
     EXPECT_EQ(res.outcome, HttpOutcome::TimedOut);
     EXPECT_EQ(res.status, 0);
+}
+
+TEST_F(HttpClientTest, TheUserAgentGoesOutInWindows1250)
+{
+    http.setUserAgent(QString::fromUtf8("Zenkavo Client 3.67p (zalogowany jako józef łąka)"));
+    ASSERT_TRUE(http.get(url("punkty.xml")).ok());
+    EXPECT_EQ(lastRequest().header("User-Agent"), "Zenkavo Client 3.67p (zalogowany jako j\xF3zef \xB3\xB9ka)");
+}
+
+TEST_F(HttpClientTest, EveryAnswerHasASizeLimitByItsKind)
+{
+    constexpr qint64 MiB = qint64(1) << 20;
+    struct Row {
+        const char* what;
+        const char* method;
+        AnswerKind kind;
+        Rule rule;
+        HttpOutcome outcome;
+    };
+    const auto body = [](qint64 n) { return Rule::answer(200, std::string(size_t(n), 'x')); };
+    const Row rows[] = {
+        {"1 MiB answer", "GET", AnswerKind::Short, body(MiB), HttpOutcome::Ok},
+        {"1 MiB + 1 answer", "GET", AnswerKind::Short, body(MiB + 1), HttpOutcome::TooLarge},
+        {"1 MiB + 1 catalogue", "GET", AnswerKind::Catalogue, body(MiB + 1), HttpOutcome::Ok},
+        {"16 MiB catalogue", "GET", AnswerKind::Catalogue, body(16 * MiB), HttpOutcome::Ok},
+        {"16 MiB + 1 catalogue", "GET", AnswerKind::Catalogue, body(16 * MiB + 1), HttpOutcome::TooLarge},
+        {"endless answer", "GET", AnswerKind::Short, Rule::endlessAnswer(), HttpOutcome::TooLarge},
+        {"endless catalogue", "GET", AnswerKind::Catalogue, Rule::endlessAnswer(), HttpOutcome::TooLarge},
+        {"endless answer to a photo", "POST", AnswerKind::Upload, Rule::endlessAnswer(), HttpOutcome::TooLarge},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        server.setRule(r.method == std::string("GET") ? "punkty.xml" : "upload.php", r.rule);
+        const zk::HttpResult res = r.method == std::string("GET")
+                                       ? http.get(url("punkty.xml"), nullptr, r.kind)
+                                       : http.post(url("upload.php"), "photo", "text/plain", nullptr, r.kind);
+        EXPECT_EQ(res.outcome, r.outcome) << res.error.toStdString();
+        if (r.outcome == HttpOutcome::Ok) {
+            EXPECT_EQ(res.body.size(), qint64(r.rule.body.size()));
+        } else {
+            // Refused as a whole: nothing of it is kept, and it reads as no answer.
+            EXPECT_EQ(res.status, 0);
+            EXPECT_TRUE(res.body.isEmpty());
+        }
+    }
+    server.clearRules();
+    EXPECT_TRUE(http.get(url("punkty.xml")).ok());
+}
+
+TEST_F(HttpClientTest, AnAnswerMustBeWholeWithinTheDeadlineOfItsKind)
+{
+    zk::HttpLimits limits = zk::test::shortLimits(5000ms, 300ms);
+    limits.answer = 1000ms;
+    limits.uploadAnswer = 3000ms;
+    http.setLimits(limits);
+    const auto once = [](Rule r) {
+        r.count = 1;
+        return r;
+    };
+    struct Row {
+        const char* what;
+        const char* script;
+        AnswerKind kind;
+        Rule rule;
+        HttpOutcome outcome;
+    };
+    const Row rows[] = {
+        // Every byte comes well within the idle limit, the whole answer never within the deadline.
+        {"40 bytes dripped over 4 s", "index.php", AnswerKind::Short, Rule::drip(200, std::string(40, 's'), 100),
+         HttpOutcome::TimedOut},
+        {"10 bytes dripped over 0.2 s", "index.php", AnswerKind::Short, Rule::drip(200, std::string(10, 's'), 20),
+         HttpOutcome::Ok},
+        {"a photo answered after 1.5 s", "upload.php", AnswerKind::Upload, Rule::delay(1500), HttpOutcome::Refused},
+        {"a short answer after 1.5 s", "upload.php", AnswerKind::Short, Rule::delay(1500), HttpOutcome::TimedOut},
+        {"a photo never answered", "upload.php", AnswerKind::Upload, Rule::stall(), HttpOutcome::TimedOut},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        server.setRule(r.script, once(r.rule));
+        const zk::HttpResult res = r.script == std::string("index.php")
+                                       ? http.get(url("index.php?ver=367"), nullptr, r.kind)
+                                       : http.post(url("upload.php"), "not a photo", "text/plain", nullptr, r.kind);
+        EXPECT_EQ(res.outcome, r.outcome) << res.error.toStdString();
+        if (r.outcome == HttpOutcome::TimedOut) {
+            EXPECT_EQ(res.status, 0);
+        }
+    }
+}
+
+// A slow uplink: the lab reads a 1 MB photo at 16 kB/s (64 s), with the idle
+// limit and every answer deadline at 2 s. The body keeps moving, so it is
+// never cut, and the byte bar shows what the lab has taken, not what waits
+// in the socket's buffers.
+TEST(SlowLink, APhotoArrivesOnceAndWholeAndTheBarFollowsWhatTheLabRead)
+{
+    QTemporaryDir dir;
+    zk::test::writeAll(dir.path() + "/users.txt", "demo:demo\n");
+    labsim::Config config;
+    config.dataDir = dir.path();
+    config.receiveBuffer = 4096;
+    labsim::Server server(config);
+    const int port = server.start();
+    ASSERT_GT(port, 0);
+    constexpr int kRate = 16 * 1024;
+    server.setRule("upload.php", Rule::slowRead(kRate));
+
+    UploadBodyInput in;
+    in.uploadName = UploadName("slow.jpg", 0);
+    in.photo = QByteArray("\xFF\xD8") + QByteArray(1'000'000, 'p') + QByteArray("\xFF\xD9");
+    in.thumbnail = QByteArray("\xFF\xD8small\xFF\xD9");
+    in.SessionId = 1001;
+    in.PaperCode = 1;
+    in.format = "10x15";
+    in.CopiesCaption = "Liczba kopii: 1";
+    in.ProgramVersion = 367;
+    const UploadBodyResult built = BuildUploadBody(in);
+    ASSERT_TRUE(built.ok());
+    const UploadBody& body = *built.body;
+
+    TDM dm;
+    dm.HTTP.setCredentials("demo", "demo");
+    dm.HTTP.setLimits(zk::test::shortLimits(5000ms, 2000ms));
+    // Each step of the bar over the body (not over the answer that follows)
+    // with what the lab had read at that moment.
+    std::vector<std::pair<qint64, std::uint64_t>> steps;
+    bool overBody = false;
+    QObject::connect(
+        &dm, &TDM::BarSmallStarted, &dm, [&](qint64 expected) { overBody = expected == body.size(); },
+        Qt::DirectConnection);
+    QObject::connect(
+        &dm, &TDM::BarSmallProgress, &dm,
+        [&](qint64 count, const QString&) {
+            if (overBody)
+                steps.emplace_back(count, server.bodyBytesRead());
+        },
+        Qt::DirectConnection);
+    dm.Uploading = true;
+    dm.MarkTransferStart();
+    const zk::HttpResult res = dm.HTTP.post(
+        QStringLiteral("http://127.0.0.1:%1/~proto3/upload.php").arg(port), body.size(),
+        [&body](qint64 offset, char* buffer, qint64 n) { return body.read(offset, buffer, n); },
+        QString::fromLatin1(kUploadContentType), nullptr, AnswerKind::Upload);
+
+    EXPECT_EQ(res.outcome, HttpOutcome::Ok) << res.error.toStdString();
+    EXPECT_EQ(res.statusLine, "HTTP/1.1 200 OK");
+    int posts = 0;
+    for (const labsim::Request& r : server.requests())
+        posts += r.script == "upload.php";
+    EXPECT_EQ(posts, 1);
+    ASSERT_EQ(server.uploads().size(), 1u);
+    EXPECT_EQ(server.uploads().front().photo, in.photo.toStdString());
+
+    // The request line and headers, the lab's small receive buffer and its
+    // reading piece: all the bar may be ahead of the lab.
+    constexpr qint64 kAhead = 32 * 1024;
+    ASSERT_GT(steps.size(), 20u);
+    qint64 last = 0;
+    for (const auto& [count, read] : steps) {
+        EXPECT_GE(count, last);
+        EXPECT_LE(count, qint64(read) + kAhead)
+            << "the bar showed " << count << " bytes when the lab had read " << read;
+        last = count;
+    }
+    EXPECT_EQ(last, body.size());
+    server.stop();
 }
 
 TEST_F(HttpClientTest, ControlCharactersNeverBreakAHeader)
@@ -401,6 +570,38 @@ TEST_F(HttpClientTest, ControlCharactersNeverBreakAHeader)
 }
 
 // ---------------------------------------------------------------- data module
+
+TEST(DataModule, TheRateCountsWholeMillisecondsOfItsClock)
+{
+    TDM dm;
+    std::int64_t now = 5'000'000;
+    dm.setClock([&now] { return now; });
+    QSignalSpy progress(&dm, &TDM::BarSmallProgress);
+    dm.Uploading = true;
+    dm.HTTPWorkBegin(zk::WorkMode::Write, 100'000);
+    struct Step {
+        std::int64_t elapsedMs;
+        qint64 count;
+        const char* text;
+    } steps[] = {
+        {0, 5000, "Transfer 04 kB/s"}, // the very first instant counts as 1.1 seconds
+        {0, 1024, "Transfer 01 kB/s"},     {1, 1024, "Transfer 1\u00a0000 kB/s"},
+        {2000, 20480, "Transfer 10 kB/s"}, {2500, 100'000, "Transfer 39 kB/s"},
+    };
+    for (const Step& s : steps) {
+        now = 5'000'000 + s.elapsedMs;
+        dm.HTTPWork(zk::WorkMode::Write, s.count);
+        ASSERT_FALSE(progress.isEmpty());
+        const QList<QVariant> args = progress.takeLast();
+        EXPECT_EQ(args.at(0).toLongLong(), s.count);
+        EXPECT_EQ(args.at(1).toString(), QString::fromUtf8(s.text)) << s.elapsedMs << " ms, " << s.count << " bytes";
+    }
+    // The sending thread's own start mark counts from the same clock.
+    now = 9'000'000;
+    dm.MarkTransferStart();
+    dm.HTTPWork(zk::WorkMode::Write, 5000);
+    EXPECT_EQ(progress.takeLast().at(1).toString(), "Transfer 04 kB/s");
+}
 
 TEST(DataModule, RateAndSentTexts)
 {

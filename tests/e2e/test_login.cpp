@@ -75,7 +75,7 @@ protected:
             e->clear();
         FLogin->ProxyBox->setChecked(false);
         FLogin->NoweBox->setChecked(true);
-        DM->HTTP.setTimeouts(zk::HttpClient::kDefaultConnectTimeout, zk::HttpClient::kDefaultIdleTimeout);
+        DM->HTTP.setLimits(zk::HttpLimits{});
 
         zk::setMessageSink([this](const zk::Message& m) {
             messages << m.text;
@@ -173,7 +173,7 @@ TEST_F(LoginTest, AnswersOfTheLoginServer)
             server.setRule("index.php", *r.rule);
         pointAt(r.refused ? closedPort : port);
         // Shortened: the stalled server fails the login after 300 ms without a byte.
-        DM->HTTP.setTimeouts(std::chrono::milliseconds(5000), std::chrono::milliseconds(300));
+        DM->HTTP.setLimits(zk::test::shortLimits(std::chrono::milliseconds(5000), std::chrono::milliseconds(300)));
         messages.clear();
         restarts = 0;
         A->NewOrderSession = true;
@@ -400,7 +400,7 @@ TEST_F(LoginTest, ProxyFields)
         SCOPED_TRACE((r.ticked ? "ticked, port " : "unticked, port ") + r.port.toStdString());
         server.clearRequests();
         proxy.clearRequests();
-        DM->HTTP.setTimeouts(std::chrono::milliseconds(2000), std::chrono::milliseconds(2000));
+        DM->HTTP.setLimits(zk::test::shortLimits(std::chrono::milliseconds(2000), std::chrono::milliseconds(2000)));
         FLogin->Show();
         if (FLogin->ProxyBox->isChecked() != r.ticked)
             QTest::mouseClick(FLogin->ProxyBox, Qt::LeftButton, {}, QPoint(5, 10));

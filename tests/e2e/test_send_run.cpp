@@ -320,6 +320,130 @@ TEST_F(SendRunTest, CancelDuringTheUploadAndResumeLoseAndRepeatNothing)
     EXPECT_EQ(names(FLeci->Multi2), (QStringList{"r3.jpg", "r2.jpg", "r1.jpg", "r0.jpg"}));
 }
 
+TEST_F(SendRunTest, DeletingAnInterruptedOrderNamesItsOwnSession)
+{
+    const auto requestsOf = [this](const std::string& script) {
+        int n = 0;
+        for (const labsim::Request& r : server.requests())
+            n += r.script == script;
+        return n;
+    };
+    powrotButton = "DodajBtn"; // "tak"
+    for (int i = 0; i < 3; ++i)
+        addPhoto(jpeg(QString("d%1.jpg").arg(i), {320, 240}, 30 + i), "10x15", 1);
+
+    // Photo 1 goes up in order 4711; the lab holds photo 2 until the cut.
+    Rule session = Rule::answer(200, "<sesja>4711</sesja>");
+    session.count = 1;
+    server.setRule("index.php", session);
+    Rule holdSecond = Rule::stall();
+    holdSecond.after = 1;
+    server.setRule("upload.php", holdSecond);
+    startSend();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FLeci->Multi2->count() == 1 && uploadRequests() == 2; }, 10000));
+    QTest::mouseClick(FLeci->WrocBtn, Qt::LeftButton);
+    ASSERT_TRUE(waitIdle(5000));
+    EXPECT_EQ(A->SessionId, 4711);
+
+    // "połącz ponownie", and a cut while the lab holds the session's answer.
+    server.clearRule("upload.php");
+    server.setRule("index.php", Rule::delay(60000));
+    const int sessionsBefore = requestsOf("index.php");
+    QTest::mouseClick(FLeci->Polacz, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsOf("index.php") > sessionsBefore; }, 10000));
+    QTest::mouseClick(FLeci->WrocBtn, Qt::LeftButton);
+    ASSERT_TRUE(waitIdle(5000));
+    EXPECT_EQ(server.uploads().size(), 1u);
+
+    // "Tak": the photo already at the lab goes.
+    QTest::mouseClick(FLeci->WrocBtn, Qt::LeftButton);
+    EXPECT_FALSE(FLeci->isVisible());
+    EXPECT_EQ(server.deletions(), std::vector<long long>{4711});
+    EXPECT_EQ(requestsOf("sessdel.php"), 1);
+
+    // A new order cut before its session opens deletes nothing, least of all order 4711's photos.
+    order->clear();
+    addPhoto(jpeg("n.jpg", {320, 240}, 40), "10x15", 1);
+    const int sessionsNow = requestsOf("index.php");
+    startSend();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsOf("index.php") > sessionsNow; }, 10000));
+    QTest::mouseClick(FLeci->WrocBtn, Qt::LeftButton);
+    ASSERT_TRUE(waitIdle(5000));
+    QTest::mouseClick(FLeci->WrocBtn, Qt::LeftButton);
+    EXPECT_FALSE(FLeci->isVisible());
+    EXPECT_EQ(requestsOf("sessdel.php"), 1);
+    EXPECT_EQ(server.deletions(), std::vector<long long>{4711});
+}
+
+TEST_F(SendRunTest, AnUploadThatCannotGoOnEndsTheRunAsItsCaseWants)
+{
+    struct Case {
+        const char* what;
+        bool damagedServers;
+        QString status;
+        QString label; // the back button's caption afterwards
+        QStringList messages;
+        QStringList sent;
+    } cases[] = {
+        // Its header reads, so the preparation takes it; its image does not decode.
+        {"a photo only the upload finds damaged", false, kFinished, QString::fromUtf8("zakończ"), {}, {"good.jpg"}},
+        // The run ends at once, without its end.
+        {"a damaged serwery.xml",
+         true,
+         QString::fromUtf8("Nieprawidłowy plik."),
+         QString::fromUtf8("przerwij operację"),
+         {QString::fromUtf8("Brak pliku z serwerami lub plik zawiera błędy !!!")},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        order->clear();
+        messages.clear();
+        server.clearRequests();
+        QDir(home.file("Temp")).removeRecursively();
+        const QString good = jpeg("good.jpg", {320, 240}, 50);
+        // The first component asks for a quantization table the file never defines.
+        QByteArray broken = zk::test::readAll(jpeg("tables.jpg", {320, 240}, 51));
+        const qsizetype sof = broken.indexOf("\xFF\xC0");
+        ASSERT_GT(sof, 0);
+        broken[sof + 12] = '\x03';
+        zk::test::writeAll(home.file("photos/tables.jpg"), broken);
+        ASSERT_TRUE(zk::readImageSize(home.file("photos/tables.jpg")));
+        addPhoto(good, "10x15", 1);
+        addPhoto(home.file("photos/tables.jpg"), "10x15", 1);
+        if (c.damagedServers)
+            zk::test::writeAll(home.file("serwery.xml"), "<serwery><lista>");
+
+        startSend();
+        ASSERT_TRUE(waitIdle());
+
+        EXPECT_EQ(FLeci->StatusLab->text(), c.status);
+        EXPECT_EQ(FLeci->Label1->text(), c.label);
+        EXPECT_EQ(messages, c.messages);
+        EXPECT_EQ(names(FLeci->Multi2), c.sent);
+        EXPECT_EQ(FLeci->Multi->count() + FLeci->Multi2->count(), 2);
+        EXPECT_FALSE(DM->SendFinished);
+        EXPECT_TRUE(FLeci->isVisible());
+        FLeci->CancelSend();
+        FLeci->hide();
+        writeServers();
+    }
+}
+
+TEST_F(SendRunTest, RemarksOnTwoLinesGoUpWithABlankForEachLineEndCharacter)
+{
+    FOdbior->Uwagi->clear();
+    QTest::keyClicks(FOdbior->Uwagi, "Prosze");
+    QTest::keyClick(FOdbior->Uwagi, Qt::Key_Return);
+    QTest::keyClicks(FOdbior->Uwagi, "o matowe");
+    addPhoto(jpeg("u.jpg", {320, 240}, 60), "10x15", 1);
+    startSend();
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(server.uploads().size(), 1u);
+    EXPECT_EQ(field(server.uploads().front(), "uwagi"), std::vector<std::string>{"Prosze  o matowe"});
+    FOdbior->Uwagi->clear();
+}
+
 TEST_F(SendRunTest, OrderSessionAnswers)
 {
     struct Case {

@@ -134,7 +134,7 @@ private:
 
 TEST_F(UploadFaultsTest, TheLabsAnswersToAPhoto)
 {
-    DM->HTTP.setTimeouts(2000ms, 300ms);
+    DM->HTTP.setLimits(zk::test::shortLimits(2000ms, 300ms));
     const auto once = [](Rule r) {
         r.count = 1;
         return r;
@@ -251,7 +251,7 @@ TEST_F(UploadFaultsTest, ARefusedPhotoWaitsBeforeItIsSentAgainAndACancelEndsTheW
 
 TEST_F(UploadFaultsTest, EveryPhotoArrivesWhileTheLabMisbehaves)
 {
-    DM->HTTP.setTimeouts(2000ms, 300ms);
+    DM->HTTP.setLimits(zk::test::shortLimits(2000ms, 300ms));
     constexpr int kPhotos = 12;
     std::vector<QString> paths;
     for (int i = 0; i < kPhotos; ++i) {

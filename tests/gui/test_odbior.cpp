@@ -332,7 +332,7 @@ TEST_F(OdbiorTest, BorderButtonsAndColours)
     }
 }
 
-TEST_F(OdbiorTest, RemarksShownByF10AndKeptWithin380CharactersOnOneLine)
+TEST_F(OdbiorTest, RemarksShownByF10KeepLineBreaksAsCrLfWithin380Characters)
 {
     writeCatalogue(Standard);
     TFOdbior w;
@@ -347,10 +347,35 @@ TEST_F(OdbiorTest, RemarksShownByF10AndKeptWithin380CharactersOnOneLine)
     QTest::keyClicks(w.Uwagi, "Prosze");
     QTest::keyClick(w.Uwagi, Qt::Key_Return);
     QTest::keyClicks(w.Uwagi, "o matowe");
-    EXPECT_EQ(w.Uwagi->toPlainText(), "Prosze o matowe");
-    QGuiApplication::clipboard()->setText("linia 1\r\nlinia 2\nkoniec");
+    EXPECT_EQ(w.Uwagi->Text(), "Prosze\r\no matowe");
+    QGuiApplication::clipboard()->setText("linia 1\r\nlinia 2\nkoniec\r");
     w.Uwagi->paste();
-    EXPECT_EQ(w.Uwagi->toPlainText(), "Prosze o matowelinia 1 linia 2 koniec");
+    EXPECT_EQ(w.Uwagi->Text(), "Prosze\r\no matowelinia 1\r\nlinia 2\r\nkoniec\r\n");
+
+    // A line break counts two characters of the 380: it fits only whole.
+    struct Limit {
+        const char* what;
+        int letters;
+        QString expected;
+    } limits[] = {
+        {"378 letters and a line break", 378, QString(378, QLatin1Char('a')) + "\r\n"},
+        {"379 letters: no room for a line break, room for a letter", 379, QString(379, QLatin1Char('a')) + "b"},
+    };
+    for (const Limit& l : limits) {
+        SCOPED_TRACE(l.what);
+        w.Uwagi->clear();
+        QTest::keyClicks(w.Uwagi, QString(l.letters, QLatin1Char('a')));
+        QTest::keyClick(w.Uwagi, Qt::Key_Return);
+        QTest::keyClicks(w.Uwagi, "b");
+        EXPECT_EQ(w.Uwagi->Text(), l.expected);
+    }
+    w.Uwagi->clear();
+    QTest::keyClicks(w.Uwagi, QString(377, QLatin1Char('a')));
+    QGuiApplication::clipboard()->setText("\n\nxyz");
+    w.Uwagi->paste();
+    EXPECT_EQ(w.Uwagi->Text(), QString(377, QLatin1Char('a')) + "\r\n");
+    w.Uwagi->setPlainText(QString(200, QLatin1Char('c')) + "\r\n" + QString(200, QLatin1Char('d')));
+    EXPECT_EQ(w.Uwagi->Text(), QString(200, QLatin1Char('c')) + "\r\n" + QString(178, QLatin1Char('d')));
 
     w.Uwagi->clear();
     QTest::keyClicks(w.Uwagi, QString(400, QLatin1Char('a')));

@@ -259,6 +259,28 @@ Rule Rule::delay(int ms)
     return r;
 }
 
+Rule Rule::slowRead(int bytesPerSecond)
+{
+    Rule r;
+    r.action = Action::Normal;
+    r.readRate = bytesPerSecond;
+    return r;
+}
+
+Rule Rule::drip(int status, std::string body, int msPerByte)
+{
+    Rule r = answer(status, std::move(body));
+    r.dripMs = std::max(1, msPerByte);
+    return r;
+}
+
+Rule Rule::endlessAnswer()
+{
+    Rule r = answer(200);
+    r.endless = true;
+    return r;
+}
+
 Rule Rule::random(double probability, std::uint32_t seed, std::vector<Action> actions)
 {
     Rule r;
@@ -313,6 +335,11 @@ int Server::start(int port)
     auto http = std::make_unique<httplib::Server>();
     http->new_task_queue = [] { return new ConnectionThreads; };
     http->set_keep_alive_timeout(2);
+    http->set_socket_options([buffer = config_.receiveBuffer](socket_t sock) {
+        httplib::default_socket_options(sock);
+        if (buffer > 0)
+            setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    });
     http->set_tcp_nodelay(true);
     http->set_pre_routing_handler([](const httplib::Request& creq, httplib::Response&) {
         tlsContentType.reset();
@@ -455,6 +482,10 @@ Server::Decision Server::decide(const std::string& script, const std::string& me
     Rule& rule = active.rule;
     if (!rule.method.empty() && rule.method != method)
         return d;
+    if (rule.after > 0) {
+        --rule.after;
+        return d;
+    }
     d.rule = rule;
     bool acts = true;
     if (rule.probability < 1)
@@ -614,12 +645,26 @@ void Server::serve(const httplib::Request& req, httplib::Response& res, const ht
             const size_t limit = std::max<size_t>(1, total / 2);
             (*reader)([&](const char* data, size_t n) {
                 rec.body.append(data, n);
+                bodyBytesRead_ += n;
                 return rec.body.size() < limit;
             });
             bodyComplete = false;
+        } else if (rule.readRate > 0) {
+            // Each piece is taken only when the rate allows it.
+            const auto start = std::chrono::steady_clock::now();
+            bodyComplete = (*reader)([&](const char* data, size_t n) {
+                rec.body.append(data, n);
+                bodyBytesRead_ += n;
+                const auto due = start + std::chrono::microseconds(static_cast<long long>(rec.body.size()) * 1'000'000 /
+                                                                   rule.readRate);
+                const auto wait =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+                return wait.count() <= 0 || waitMs(static_cast<int>(wait.count()));
+            });
         } else {
             bodyComplete = (*reader)([&](const char* data, size_t n) {
                 rec.body.append(data, n);
+                bodyBytesRead_ += n;
                 return true;
             });
         }
@@ -627,7 +672,7 @@ void Server::serve(const httplib::Request& req, httplib::Response& res, const ht
         rec.body = req.body;
     }
 
-    if (decision.action != Rule::Action::Normal || rule.delayMs > 0) {
+    if (decision.action != Rule::Action::Normal || rule.delayMs > 0 || rule.readRate > 0) {
         rec.note = std::string("rule: ") + actionName(decision.action);
         if (decision.action == Rule::Action::Answer)
             rec.note += ' ' + std::to_string(rule.status);
@@ -635,6 +680,12 @@ void Server::serve(const httplib::Request& req, httplib::Response& res, const ht
             rec.note += " mid-body";
         if (rule.delayMs > 0)
             rec.note += ", delay " + std::to_string(rule.delayMs) + " ms";
+        if (rule.readRate > 0)
+            rec.note += ", body read at " + std::to_string(rule.readRate) + " B/s";
+        if (rule.dripMs > 0)
+            rec.note += ", one byte every " + std::to_string(rule.dripMs) + " ms";
+        if (rule.endless)
+            rec.note += ", endless body";
     }
     const std::string script = rec.script;
     const std::string recordedBody = rec.body;
@@ -663,7 +714,27 @@ void Server::serve(const httplib::Request& req, httplib::Response& res, const ht
         res.status = rule.status;
         for (const auto& [key, value] : rule.headers)
             res.set_header(key, value);
-        res.body = rule.body;
+        if (rule.endless) {
+            res.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink& sink) {
+                static const std::string piece(64 * 1024, 'x');
+                {
+                    std::lock_guard lock(mutex_);
+                    if (stopping_)
+                        return false;
+                }
+                return sink.write(piece.data(), piece.size());
+            });
+        } else if (rule.dripMs > 0) {
+            res.set_content_provider(
+                rule.body.size(), "text/plain",
+                [this, body = rule.body, ms = rule.dripMs](size_t offset, size_t, httplib::DataSink& sink) {
+                    if (offset > 0 && !waitMs(ms))
+                        return false;
+                    return sink.write(body.data() + offset, 1);
+                });
+        } else {
+            res.body = rule.body;
+        }
         finish(serial, rule.status, {});
         return;
     case Rule::Action::Normal:

@@ -28,6 +28,9 @@
 //   sessdel.php?id=N           deletes what order N received; 200
 //   anything else              404
 //
+// Rules (setRule) make a script misbehave: answer otherwise, reset, stall,
+// delay, read the body slowly, drip the answer, or never end it.
+//
 // Data folder:
 //   users.txt        "user:password" per line (UTF-8; blank lines and lines
 //                    starting with '#' are skipped)
@@ -50,6 +53,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -106,36 +110,50 @@ struct Upload {
 // What to do with requests to one script instead of (or before) answering normally.
 struct Rule {
     enum class Action {
-        Normal,  // answer as usual (with delayMs: a slow answer)
-        Answer,  // answer with status, headers and body below
-        Reset,   // cut the connection without an answer
-        Stall,   // hold the connection without an answer until the client leaves or the server stops
+        Normal, // answer as usual (with delayMs: a slow answer)
+        Answer, // answer with status, headers and body below
+        Reset,  // cut the connection without an answer
+        Stall,  // hold the connection without an answer until the client leaves or the server stops
     };
     Action action = Action::Answer;
     int status = 500;
     HeaderList headers;
     std::string body;
-    int delayMs = 0;         // wait before acting (ended at once by stop())
-    bool midBody = false;    // Reset of a POST: cut after reading about half of the body
-    std::string method;      // only requests with this method ("GET", "HEAD", "POST"); empty: every method
-    int count = -1;          // only the next `count` requests of the script are covered, then the rule ends; -1: all
-    double probability = 1;  // chance that a covered request is acted on; the others are answered normally
-    std::uint32_t seed = 1;  // seeds the draws, so a run is reproducible
-    std::vector<Action> actions;  // when not empty, each acted-on request takes one of these at random
+    int delayMs = 0;        // wait before acting (ended at once by stop())
+    int readRate = 0;       // read the request body at this many bytes a second (a slow uplink); 0: at once
+    int dripMs = 0;         // Answer: send the body one byte every dripMs milliseconds
+    bool endless = false;   // Answer: a chunked body that never ends (until the client leaves or stop())
+    int after = 0;          // the first `after` requests the rule covers are answered normally
+    bool midBody = false;   // Reset of a POST: cut after reading about half of the body
+    std::string method;     // only requests with this method ("GET", "HEAD", "POST"); empty: every method
+    int count = -1;         // only the next `count` requests of the script are covered, then the rule ends; -1: all
+    double probability = 1; // chance that a covered request is acted on; the others are answered normally
+    std::uint32_t seed = 1; // seeds the draws, so a run is reproducible
+    std::vector<Action> actions; // when not empty, each acted-on request takes one of these at random
 
     static Rule answer(int status, std::string body = {}, HeaderList headers = {});
     static Rule reset(bool midBody = false);
     static Rule stall();
     static Rule delay(int ms);
+    // Answered normally once the body has been read at `bytesPerSecond`.
+    static Rule slowRead(int bytesPerSecond);
+    // An answer whose body of announced length arrives one byte every `msPerByte`.
+    static Rule drip(int status, std::string body, int msPerByte);
+    // A 200 answer whose body never ends.
+    static Rule endlessAnswer();
     // About `probability` of the requests get one of `actions` (Answer uses status 500).
     static Rule random(double probability, std::uint32_t seed, std::vector<Action> actions);
 };
 
 struct Config {
     QString dataDir;
-    QString storeDir;        // empty: dataDir + "/received"
-    bool logToFile = false;  // append each request to storeDir + "/requests.log"
-    bool keepInMemory = true;  // keep request bodies and uploads for the accessors (a long run may not want to)
+    QString storeDir;         // empty: dataDir + "/received"
+    bool logToFile = false;   // append each request to storeDir + "/requests.log"
+    bool keepInMemory = true; // keep request bodies and uploads for the accessors (a long run may not want to)
+    // The receive buffer of every connection, in bytes (0: the system's).
+    // A small one makes the server acknowledge only what it has read, as
+    // over a slow link, where loopback would take in megabytes at once.
+    int receiveBuffer = 0;
 };
 
 class Server {
@@ -158,7 +176,9 @@ public:
     void clearRequests();
 
     std::vector<Upload> uploads() const;
-    std::vector<long long> deletions() const;  // order numbers named by sessdel.php, in order
+    std::vector<long long> deletions() const; // order numbers named by sessdel.php, in order
+    // Request body bytes read so far, over every request (also one still being read).
+    std::uint64_t bodyBytesRead() const { return bodyBytesRead_.load(); }
 
     void setRule(const std::string& script, Rule rule);
     void clearRule(const std::string& script);
@@ -219,6 +239,7 @@ private:
     std::map<std::string, DateOverride> dates_;
     std::map<std::string, long long> currentOrder_;
     long long nextOrder_ = 1001;
+    std::atomic<std::uint64_t> bodyBytesRead_{0};
 };
 
 // Windows-1250 bytes as text, and back (the lab's text encoding).

@@ -10,6 +10,12 @@
 #include <array>
 #include <cstring>
 
+#include <linux/sockios.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
 namespace zk {
 
 // ---------------------------------------------------------------- CancelToken
@@ -81,9 +87,41 @@ struct Settings {
     QString proxyHost;
     int proxyPort = 0;
     QString userAgent = QStringLiteral("Zenkavo");
-    std::chrono::milliseconds connectTimeout = HttpClient::kDefaultConnectTimeout;
-    std::chrono::milliseconds idleTimeout = HttpClient::kDefaultIdleTimeout;
+    HttpLimits limits;
 };
+
+int localPortOf(curl_socket_t fd)
+{
+    sockaddr_storage a{};
+    socklen_t len = sizeof a;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        return -1;
+    if (a.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port);
+    if (a.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port);
+    return -1;
+}
+
+// What the peer has acknowledged of a connection, and what the socket still
+// holds unacknowledged (sent or not).
+struct SocketState {
+    qint64 acked = 0;
+    qint64 unacked = 0;
+};
+
+std::optional<SocketState> socketState(curl_socket_t fd)
+{
+    tcp_info info{};
+    socklen_t len = sizeof info;
+    if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0 ||
+        len < offsetof(tcp_info, tcpi_bytes_acked) + sizeof info.tcpi_bytes_acked)
+        return std::nullopt;
+    int queued = 0;
+    if (ioctl(fd, SIOCOUTQ, &queued) != 0)
+        return std::nullopt;
+    return SocketState{static_cast<qint64>(info.tcpi_bytes_acked), static_cast<qint64>(queued)};
+}
 
 // The state of one request, reached from libcurl's callbacks.
 struct Transfer {
@@ -91,17 +129,127 @@ struct Transfer {
     const HttpProgress* progress = nullptr;
     const CancelToken* token = nullptr;
     HttpClient::BodyReader reader;
+    bool head = false;
     qint64 uploadSize = 0;
-    qint64 uploadOffset = 0;
+    qint64 uploadOffset = 0; // bytes of the body handed to libcurl
     bool readerFailed = false;
     bool writeBegun = false;
     bool writeEnded = false;
     bool readBegun = false;
-    Clock::time_point lastActivity;
+    qint64 maxAnswer = 0;
+    bool tooLarge = false;
     HttpResult result;
 
+    // The request's connection: the sockets libcurl opened for it, the one
+    // in use (found by its local port), and the connection's counts when the
+    // request began on it.
+    std::vector<curl_socket_t> sockets;
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    int localPort = -1;
+    qint64 ackedBase = 0;
+    qint64 headerBase = 0;
+    bool started = false;                        // the request is on its connection
+    qint64 bodyAcked = 0;                        // bytes of the body the peer acknowledged
+    Clock::time_point movedAt;                   // the last time more of the body was acknowledged
+    std::optional<Clock::time_point> answerFrom; // the answer's deadline counts from here
+
     bool cancelled() const { return token && token->cancelled(); }
-    void touch() { lastActivity = Clock::now(); }
+    bool sending() const { return started && uploadSize > 0 && !writeEnded && !answerFrom; }
+
+    std::optional<SocketState> connection()
+    {
+        if (socket == CURL_SOCKET_BAD || localPortOf(socket) != localPort) {
+            socket = CURL_SOCKET_BAD;
+            for (const curl_socket_t fd : sockets) {
+                if (localPort > 0 && localPortOf(fd) == localPort) {
+                    socket = fd;
+                    break;
+                }
+            }
+        }
+        if (socket == CURL_SOCKET_BAD)
+            return std::nullopt;
+        return socketState(socket);
+    }
+
+    // A new request on its connection (the first, or one after a redirect).
+    void start(int port)
+    {
+        localPort = port;
+        socket = CURL_SOCKET_BAD;
+        const std::optional<SocketState> state = connection();
+        ackedBase = state ? state->acked : 0;
+        curl_off_t sent = 0;
+        curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &sent);
+        headerBase = static_cast<qint64>(sent);
+        started = true;
+        movedAt = Clock::now();
+        bodyAcked = 0;
+        if (uploadSize > 0 && !writeBegun) {
+            writeBegun = true;
+            begin(WorkMode::Write, uploadSize);
+        }
+        if (uploadSize <= 0 && !answerFrom)
+            answerFrom = movedAt;
+    }
+
+    // Follows what the peer has acknowledged of the body. Without the
+    // socket's counts, the bytes handed over stand in for them.
+    void followBody()
+    {
+        if (!sending())
+            return;
+        qint64 acked = uploadOffset;
+        if (const std::optional<SocketState> state = connection()) {
+            // libcurl's own count of the body written to the socket (its
+            // upload buffer may hold more of what it has read from us).
+            curl_off_t written = 0;
+            curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &written);
+            curl_off_t sent = 0;
+            curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &sent);
+            const qint64 headers = static_cast<qint64>(sent) - headerBase;
+            acked = std::clamp<qint64>(state->acked - ackedBase - headers, 0, static_cast<qint64>(written));
+            if (written >= uploadSize && state->unacked == 0)
+                acked = uploadSize;
+        }
+        if (acked > bodyAcked) {
+            bodyAcked = acked;
+            movedAt = Clock::now();
+            advance(WorkMode::Write, bodyAcked);
+        }
+        if (bodyAcked >= uploadSize) {
+            writeEnded = true;
+            end(WorkMode::Write);
+            answerFrom = Clock::now();
+        }
+    }
+
+    // The first byte of an answer: what went out of the body is final.
+    void answerBegins()
+    {
+        if (answerFrom)
+            return;
+        followBody();
+        if (writeBegun && !writeEnded) {
+            writeEnded = true;
+            end(WorkMode::Write);
+        }
+        answerFrom = Clock::now();
+    }
+
+    // At the end of a transfer that libcurl completed: a body it sent whole
+    // has arrived, whether or not its acknowledgement was seen in time.
+    void finishBody()
+    {
+        if (!writeBegun || writeEnded || uploadOffset < uploadSize)
+            return;
+        if (bodyAcked < uploadSize) {
+            bodyAcked = uploadSize;
+            advance(WorkMode::Write, bodyAcked);
+        }
+        writeEnded = true;
+        end(WorkMode::Write);
+    }
 
     void begin(WorkMode mode, qint64 expected)
     {
@@ -124,7 +272,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
 {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
-    t->touch();
+    t->answerBegins();
     QByteArray line(data, static_cast<qsizetype>(n));
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
@@ -140,6 +288,15 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
         return n;
     const QByteArray name = line.left(colon).trimmed().toLower();
     const QByteArray value = line.mid(colon + 1).trimmed();
+    if (name == "content-length" && !t->head) {
+        // Refused before a byte of it is stored.
+        bool ok = false;
+        const qint64 length = value.toLongLong(&ok);
+        if (ok && length > t->maxAnswer) {
+            t->tooLarge = true;
+            return 0;
+        }
+    }
     if (name == "date")
         t->result.date = parseHttpDate(value);
     else if (name == "last-modified")
@@ -152,8 +309,11 @@ size_t onWrite(char* data, size_t size, size_t count, void* user)
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
     if (t->cancelled())
-        return 0;  // ends the transfer with a write error
-    t->touch();
+        return 0; // ends the transfer with a write error
+    if (t->result.body.size() + static_cast<qint64>(n) > t->maxAnswer) {
+        t->tooLarge = true;
+        return 0;
+    }
     if (!t->readBegun) {
         t->readBegun = true;
         curl_off_t length = -1;
@@ -170,12 +330,7 @@ size_t onRead(char* buffer, size_t size, size_t count, void* user)
     auto* t = static_cast<Transfer*>(user);
     if (t->cancelled())
         return CURL_READFUNC_ABORT;
-    t->touch();
     const qint64 total = t->uploadSize;
-    if (!t->writeBegun) {
-        t->writeBegun = true;
-        t->begin(WorkMode::Write, total);
-    }
     const qint64 want = std::min<qint64>(static_cast<qint64>(size * count), total - t->uploadOffset);
     qint64 n = 0;
     if (want > 0) {
@@ -187,13 +342,24 @@ size_t onRead(char* buffer, size_t size, size_t count, void* user)
             return CURL_READFUNC_ABORT;
         }
         t->uploadOffset += n;
-        t->advance(WorkMode::Write, t->uploadOffset);
-    }
-    if (t->uploadOffset >= total && !t->writeEnded) {
-        t->writeEnded = true;
-        t->end(WorkMode::Write);
     }
     return static_cast<size_t>(n);
+}
+
+int onSocket(void* user, curl_socket_t fd, curlsocktype)
+{
+    auto* t = static_cast<Transfer*>(user);
+    if (t)
+        t->sockets.push_back(fd);
+    return CURL_SOCKOPT_OK;
+}
+
+int onRequestStart(void* user, char*, char*, int, int localPort)
+{
+    auto* t = static_cast<Transfer*>(user);
+    if (t)
+        t->start(localPort);
+    return CURL_PREREQFUNC_OK;
 }
 
 int onSeek(void* user, curl_off_t offset, int origin)
@@ -229,6 +395,8 @@ struct Session {
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onWrite);
         curl_easy_setopt(easy, CURLOPT_READFUNCTION, onRead);
         curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, onSeek);
+        curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, onSocket);
+        curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, onRequestStart);
     }
     ~Session()
     {
@@ -249,6 +417,8 @@ struct Session {
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
         curl_easy_setopt(easy, CURLOPT_READDATA, nullptr);
         curl_easy_setopt(easy, CURLOPT_SEEKDATA, nullptr);
+        curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, nullptr);
+        curl_easy_setopt(easy, CURLOPT_PREREQDATA, nullptr);
     }
 };
 
@@ -296,7 +466,7 @@ struct HttpClient::Impl {
     }
 
     HttpResult perform(Method method, const QString& url, qint64 bodySize, HttpClient::BodyReader reader,
-                       const QString& contentType, const CancelToken* token);
+                       const QString& contentType, const CancelToken* token, AnswerKind kind);
 };
 
 namespace {
@@ -384,11 +554,16 @@ QString HttpClient::userAgent() const
     return d_->settings.userAgent;
 }
 
-void HttpClient::setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds idle)
+void HttpClient::setLimits(const HttpLimits& limits)
 {
     std::lock_guard lock(d_->mutex);
-    d_->settings.connectTimeout = connect;
-    d_->settings.idleTimeout = idle;
+    d_->settings.limits = limits;
+}
+
+HttpLimits HttpClient::limits() const
+{
+    std::lock_guard lock(d_->mutex);
+    return d_->settings.limits;
 }
 
 void HttpClient::setProgress(HttpProgress progress)
@@ -397,18 +572,18 @@ void HttpClient::setProgress(HttpProgress progress)
     d_->progress = std::move(progress);
 }
 
-HttpResult HttpClient::get(const QString& url, const CancelToken* cancel)
+HttpResult HttpClient::get(const QString& url, const CancelToken* cancel, AnswerKind kind)
 {
-    return d_->perform(Method::Get, url, 0, {}, {}, cancel);
+    return d_->perform(Method::Get, url, 0, {}, {}, cancel, kind);
 }
 
 HttpResult HttpClient::head(const QString& url, const CancelToken* cancel)
 {
-    return d_->perform(Method::Head, url, 0, {}, {}, cancel);
+    return d_->perform(Method::Head, url, 0, {}, {}, cancel, AnswerKind::Short);
 }
 
 HttpResult HttpClient::post(const QString& url, const QByteArray& body, const QString& contentType,
-                            const CancelToken* cancel)
+                            const CancelToken* cancel, AnswerKind kind)
 {
     // The reader holds a shared reference to the array: no copy of the bytes.
     BodyReader reader = [body](qint64 offset, char* buffer, qint64 n) -> qint64 {
@@ -417,23 +592,22 @@ HttpResult HttpClient::post(const QString& url, const QByteArray& body, const QS
             std::memcpy(buffer, body.constData() + offset, static_cast<size_t>(count));
         return count;
     };
-    return d_->perform(Method::Post, url, body.size(), std::move(reader), contentType, cancel);
+    return d_->perform(Method::Post, url, body.size(), std::move(reader), contentType, cancel, kind);
 }
 
 HttpResult HttpClient::post(const QString& url, qint64 size, BodyReader reader, const QString& contentType,
-                            const CancelToken* cancel)
+                            const CancelToken* cancel, AnswerKind kind)
 {
     if (size < 0 || !reader) {
         HttpResult r;
         r.error = QStringLiteral("no body to send");
         return r;
     }
-    return d_->perform(Method::Post, url, size, std::move(reader), contentType, cancel);
+    return d_->perform(Method::Post, url, size, std::move(reader), contentType, cancel, kind);
 }
 
-HttpResult HttpClient::Impl::perform(Method method, const QString& url, qint64 bodySize,
-                                     HttpClient::BodyReader reader, const QString& contentType,
-                                     const CancelToken* token)
+HttpResult HttpClient::Impl::perform(Method method, const QString& url, qint64 bodySize, HttpClient::BodyReader reader,
+                                     const QString& contentType, const CancelToken* token, AnswerKind kind)
 {
     Settings s;
     HttpProgress events;
@@ -443,9 +617,14 @@ HttpResult HttpClient::Impl::perform(Method method, const QString& url, qint64 b
         events = progress;
     }
 
+    const HttpLimits& limits = s.limits;
+    const std::chrono::milliseconds answerLimit = kind == AnswerKind::Upload ? limits.uploadAnswer : limits.answer;
+
     Transfer t;
     t.progress = &events;
     t.token = token;
+    t.head = method == Method::Head;
+    t.maxAnswer = kind == AnswerKind::Catalogue ? limits.catalogueBytes : limits.shortAnswerBytes;
     if (t.cancelled()) {
         t.result.outcome = HttpOutcome::Cancelled;
         t.result.error = QStringLiteral("cancelled");
@@ -473,7 +652,7 @@ HttpResult HttpClient::Impl::perform(Method method, const QString& url, qint64 b
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
                      method == Method::Post ? static_cast<long>(CURL_HTTP_VERSION_1_0)
                                             : static_cast<long>(CURL_HTTP_VERSION_1_1));
-    const QByteArray agent = cleanHeaderValue(s.userAgent).toUtf8();
+    const QByteArray agent = toWin1250(cleanHeaderValue(s.userAgent));
     curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.constData());
 
     CurlList headers;
@@ -493,10 +672,15 @@ HttpResult HttpClient::Impl::perform(Method method, const QString& url, qint64 b
     const QByteArray proxyBytes = s.proxyHost.trimmed().toUtf8();
     curl_easy_setopt(easy, CURLOPT_PROXY, proxyBytes.constData());
     curl_easy_setopt(easy, CURLOPT_PROXYPORT, proxyBytes.isEmpty() ? 0L : static_cast<long>(s.proxyPort));
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connectTimeout.count()));
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
 
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, &t);
+    // A body goes out on a connection of its own, so the socket that carries
+    // it is the one opened for it.
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, method == Method::Post ? 1L : 0L);
     switch (method) {
     case Method::Get:
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
@@ -521,9 +705,9 @@ HttpResult HttpClient::Impl::perform(Method method, const QString& url, qint64 b
         wakeId = cancelToken->attach([multi] { curl_multi_wakeup(multi); });
 
     curl_multi_add_handle(multi, easy);
-    t.touch();
     bool cancelled = false;
     bool idleTimedOut = false;
+    bool answerTimedOut = false;
     bool multiFailed = false;
     for (;;) {
         if (t.cancelled()) {
@@ -541,14 +725,26 @@ HttpResult HttpClient::Impl::perform(Method method, const QString& url, qint64 b
             cancelled = true;
             break;
         }
-        const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t.lastActivity);
-        const auto left = s.idleTimeout - quiet;
-        if (left.count() <= 0) {
-            idleTimedOut = true;
-            break;
+        t.followBody();
+        const auto now = Clock::now();
+        long long waitMs = 1000;
+        if (t.sending()) {
+            // Acknowledgements arrive without waking libcurl: look often.
+            const auto left = limits.idle - std::chrono::duration_cast<std::chrono::milliseconds>(now - t.movedAt);
+            if (left.count() <= 0) {
+                idleTimedOut = true;
+                break;
+            }
+            waitMs = std::min<long long>(left.count(), 50);
+        } else if (t.answerFrom) {
+            const auto left = answerLimit - std::chrono::duration_cast<std::chrono::milliseconds>(now - *t.answerFrom);
+            if (left.count() <= 0) {
+                answerTimedOut = true;
+                break;
+            }
+            waitMs = std::min<long long>(left.count(), 1000);
         }
-        const int waitMs = static_cast<int>(std::clamp<long long>(left.count(), 1, 1000));
-        curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+        curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::max<long long>(waitMs, 1)), nullptr);
     }
 
     CURLcode code = CURLE_OK;
@@ -568,6 +764,8 @@ HttpResult HttpClient::Impl::perform(Method method, const QString& url, qint64 b
         cancelToken->detach(wakeId);
     cancelled = cancelled || t.cancelled();
 
+    if (finished && code == CURLE_OK && !cancelled)
+        t.finishBody();
     if (t.writeBegun && !t.writeEnded)
         t.end(WorkMode::Write);
     if (t.readBegun)
@@ -582,7 +780,16 @@ HttpResult HttpClient::Impl::perform(Method method, const QString& url, qint64 b
         r.error = QStringLiteral("cancelled");
     } else if (idleTimedOut) {
         r.outcome = HttpOutcome::TimedOut;
-        r.error = QStringLiteral("no byte moved for %1 ms").arg(s.idleTimeout.count());
+        r.error = QStringLiteral("no byte of the body acknowledged for %1 ms (%2 of %3 arrived)")
+                      .arg(limits.idle.count())
+                      .arg(t.bodyAcked)
+                      .arg(t.uploadSize);
+    } else if (answerTimedOut) {
+        r.outcome = HttpOutcome::TimedOut;
+        r.error = QStringLiteral("no whole answer within %1 ms").arg(answerLimit.count());
+    } else if (t.tooLarge) {
+        r.outcome = HttpOutcome::TooLarge;
+        r.error = QStringLiteral("the answer is longer than %1 bytes").arg(t.maxAnswer);
     } else if (multiFailed || !finished) {
         r.outcome = HttpOutcome::Failed;
         r.error = QStringLiteral("libcurl multi interface failed");
@@ -600,6 +807,14 @@ HttpResult HttpClient::Impl::perform(Method method, const QString& url, qint64 b
     } else {
         r.outcome = HttpOutcome::Refused;
         r.error = QString::fromLatin1(r.statusLine);
+    }
+
+    if (r.outcome == HttpOutcome::TimedOut || r.outcome == HttpOutcome::TooLarge) {
+        // An answer not taken whole is no answer.
+        r.status = 0;
+        r.statusLine.clear();
+        r.body.clear();
+        r.body.squeeze();
     }
 
     session->forgetRequest();

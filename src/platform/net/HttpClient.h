@@ -3,7 +3,8 @@
 //
 // - GET (body as raw bytes), HEAD, and POST of a body of known length streamed
 //   from memory or from a reader (never copied whole); GET and HEAD go out as
-//   HTTP/1.1, POST as HTTP/1.0.
+//   HTTP/1.1, POST as HTTP/1.0, each POST on a connection of its own (so its
+//   socket's counts are the body's).
 // - Redirects followed, at most 15. One cookie jar for the client's life,
 //   shared by every request of the object. Basic authentication sent with the
 //   first request once a user name is set. A proxy only when one is set: the
@@ -11,6 +12,13 @@
 // - Progress events (work begins / progresses / ends, per direction) run as
 //   callbacks on the thread that makes the request.
 // - A CancelToken passed with a request stops it at once from any thread.
+// - One timing model for every request (HttpLimits): a limit on connecting;
+//   while the request body goes out, progress is what the peer has
+//   acknowledged (the socket's TCP_INFO), and the request fails when nothing
+//   more is acknowledged for the idle limit, however long a moving body
+//   takes; once the whole request is acknowledged, the answer must be
+//   complete within the answer deadline of its kind. Every answer has a size
+//   limit by its kind.
 //
 // Threads: every method may be called from any thread. Each request runs on
 // an easy handle of its own for as long as it lasts (handles are pooled and
@@ -69,8 +77,9 @@ private:
 enum class WorkMode { Read, Write };
 
 // Progress of one request, called on the requesting thread. For a request
-// body: begin with its size, progress with the bytes handed to the
-// connection so far, end. Then for an answer body: begin with its announced
+// body: begin with its size, progress with the bytes of it the peer has
+// acknowledged so far (what has really arrived, not what waits in the
+// socket's buffers), end once all of it is acknowledged. Then for an answer body: begin with its announced
 // length (0 when not announced), progress with the bytes received so far,
 // end. Every begin is followed by its end, also when the request fails.
 struct HttpProgress {
@@ -80,21 +89,47 @@ struct HttpProgress {
 };
 
 enum class HttpOutcome {
-    Ok,         // a 2xx answer whose whole body arrived
-    Refused,    // a complete answer with a status outside 2xx
-    Failed,     // no answer, or an incomplete one
-    TimedOut,   // no connection in time, or no byte moved for too long
-    Cancelled,  // stopped through its CancelToken
+    Ok,        // a 2xx answer whose whole body arrived
+    Refused,   // a complete answer with a status outside 2xx
+    Failed,    // no answer, or an incomplete one
+    TimedOut,  // no connection in time, a body that stopped moving, or no whole answer in time
+    Cancelled, // stopped through its CancelToken
+    TooLarge,  // an answer longer than its kind allows
+};
+
+// What kind of answer a request expects: its size limit and its deadline.
+enum class AnswerKind {
+    Short,     // login, order session, deletion: HttpLimits::shortAnswerBytes, HttpLimits::answer
+    Catalogue, // a catalogue document: HttpLimits::catalogueBytes, HttpLimits::answer
+    Upload,    // the answer to a photo: HttpLimits::shortAnswerBytes, HttpLimits::uploadAnswer
+};
+
+// The limits of every request; tests shorten them.
+struct HttpLimits {
+    // Connecting (name lookup included).
+    std::chrono::milliseconds connect{30'000};
+    // While the request goes out: the longest time in which the peer
+    // acknowledges no further byte of it.
+    std::chrono::milliseconds idle{60'000};
+    // From the whole request acknowledged (or the first byte of the answer,
+    // when it comes earlier) to the whole answer received.
+    std::chrono::milliseconds answer{120'000};
+    // The same for a photo: a lab that takes long to answer must not get the
+    // same photo twice.
+    std::chrono::milliseconds uploadAnswer{300'000};
+    qint64 shortAnswerBytes = qint64(1) << 20;
+    qint64 catalogueBytes = qint64(16) << 20;
 };
 
 struct HttpResult {
     HttpOutcome outcome = HttpOutcome::Failed;
-    int status = 0;            // status code of the last answer; 0 when none came
-    QByteArray statusLine;     // "HTTP/1.1 200 OK", without the line end; empty when none
-    QByteArray body;           // answer body (GET, POST), as far as it arrived
-    std::optional<QDateTime> date;          // Date header of the last answer, UTC
-    std::optional<QDateTime> lastModified;  // Last-Modified header of the last answer, UTC
-    QString error;             // what went wrong, for a developer
+    int status = 0;                        // status code of the last answer; 0 when none came
+    QByteArray statusLine;                 // "HTTP/1.1 200 OK", without the line end; empty when none
+    QByteArray body;                       // answer body (GET, POST), as far as it arrived
+    std::optional<QDateTime> date;         // Date header of the last answer, UTC
+    std::optional<QDateTime> lastModified; // Last-Modified header of the last answer, UTC
+    QString error;                         // what went wrong, for a developer
+    // TimedOut and TooLarge: the answer is not taken, status 0 and no body.
 
     bool ok() const { return outcome == HttpOutcome::Ok; }
 };
@@ -110,9 +145,6 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    static constexpr std::chrono::milliseconds kDefaultConnectTimeout{30'000};
-    static constexpr std::chrono::milliseconds kDefaultIdleTimeout{60'000};
-
     // Basic credentials for every later request, sent in Windows-1250 (the
     // lab's code page); an empty user name sends none.
     void setCredentials(const QString& user, const QString& password);
@@ -122,21 +154,21 @@ public:
     void setProxy(const QString& host, int port);
     QString proxyHost() const;
     int proxyPort() const;
-    // "Zenkavo" until changed; control characters are removed.
+    // "Zenkavo" until changed; control characters are removed. Sent in
+    // Windows-1250, like every other text the lab receives.
     void setUserAgent(const QString& userAgent);
     QString userAgent() const;
-    // Connecting may take at most `connect`; a request during which no byte
-    // moves for `idle` fails.
-    void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds idle);
+    void setLimits(const HttpLimits& limits);
+    HttpLimits limits() const;
     // Set once, before requests run.
     void setProgress(HttpProgress progress);
 
-    HttpResult get(const QString& url, const CancelToken* cancel = nullptr);
+    HttpResult get(const QString& url, const CancelToken* cancel = nullptr, AnswerKind kind = AnswerKind::Short);
     HttpResult head(const QString& url, const CancelToken* cancel = nullptr);
     // The body is sent as it is, with its length; contentType names it
     // (control characters are removed).
     HttpResult post(const QString& url, const QByteArray& body, const QString& contentType,
-                    const CancelToken* cancel = nullptr);
+                    const CancelToken* cancel = nullptr, AnswerKind kind = AnswerKind::Short);
 
     // Copies up to n bytes of the body from `offset` into `buffer` and returns
     // the count; fewer than asked only at the end. A negative count aborts the
@@ -147,7 +179,7 @@ public:
     // so a large body is never copied whole. A reader that gives fewer bytes
     // than `size` fails the request.
     HttpResult post(const QString& url, qint64 size, BodyReader reader, const QString& contentType,
-                    const CancelToken* cancel = nullptr);
+                    const CancelToken* cancel = nullptr, AnswerKind kind = AnswerKind::Short);
 
 private:
     struct Impl;

@@ -51,7 +51,7 @@ EditView::EditView(QWidget* parent) : zk::ImageView(parent)
 void EditView::setFrameTool(bool on)
 {
     frameTool_ = on;
-    pressed_ = false;
+    framing_ = false;
     grabbed_ = CropHandle::None;
     drawing_ = false;
     viewport()->setCursor(on ? Qt::CrossCursor : Qt::OpenHandCursor);
@@ -115,6 +115,7 @@ void EditView::mousePressEvent(QMouseEvent* event)
         zk::ImageView::mousePressEvent(event);
         return;
     }
+    framing_ = true;
     const QPointF at = toPhoto(event->position());
     from_ = photoPixel(event->position());
     const double reach = (kHandleRadius + 3) * 100.0 / zoom();
@@ -138,7 +139,7 @@ void EditView::mouseMoveEvent(QMouseEvent* event)
     }
     const QPoint p = photoPixel(event->position());
     const QSize full = fullSize();
-    if (!pressed_ || !(event->buttons() & Qt::LeftButton)) {
+    if (!framing_) {
         const QPointF at = toPhoto(event->position());
         const double reach = (kHandleRadius + 3) * 100.0 / zoom();
         viewport()->setCursor(
@@ -159,7 +160,8 @@ void EditView::mouseReleaseEvent(QMouseEvent* event)
 {
     const bool wasPressed = pressed_;
     pressed_ = false;
-    if (frameTool_ && !isEmpty() && event->button() == Qt::LeftButton) {
+    if (framing_ && event->button() == Qt::LeftButton) {
+        framing_ = false;
         grabbed_ = CropHandle::None;
         drawing_ = false;
         emit frameChanged();

@@ -62,7 +62,8 @@ private:
     // The drag in progress.
     CropHandle grabbed_ = CropHandle::None;
     bool drawing_ = false;
-    bool pressed_ = false;
+    bool pressed_ = false; // a button went down on the view
+    bool framing_ = false; // the left button drags the frame
     QPoint from_;          // photo pixel where the drag began
     CropFrame startFrame_; // the frame when it began
 };

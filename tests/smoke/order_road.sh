@@ -5,8 +5,8 @@
 # send) and checks that the lab stored the three photos with thumbnails and
 # fields, the first photo as the copy turned in the photo editor; then starts
 # the program again, whose archive window opens on the kept order. Leaves
-# OUT_DIR/format_window.png, OUT_DIR/editor_window.png,
-# OUT_DIR/sending_window.png and OUT_DIR/archive_window.png.
+# OUT_DIR/format_window.png, OUT_DIR/editor_window.png, OUT_DIR/editor_crop.png,
+# OUT_DIR/editor_redeye.png, OUT_DIR/sending_window.png and OUT_DIR/archive_window.png.
 # Usage: order_road.sh ZENKAVO_BINARY OUT_DIR LABSIM_BINARY ROAD_SHOTS_BINARY
 set -euo pipefail
 out=$2
@@ -14,7 +14,8 @@ labsim=$3
 shots=$4
 demo=$(cd "$(dirname "$0")/../../tools/labsim/demo" && pwd)
 mkdir -p "$out"
-rm -f "$out/format_window.png" "$out/editor_window.png" "$out/sending_window.png" "$out/archive_window.png"
+rm -f "$out/format_window.png" "$out/editor_window.png" "$out/editor_crop.png" "$out/editor_redeye.png" \
+  "$out/sending_window.png" "$out/archive_window.png"
 
 work=$(mktemp -d)
 labsim_pid=
@@ -81,7 +82,7 @@ if [[ $(find "$work/home/Archiwum" -mindepth 2 -type f | wc -l) -ne 6 ]]; then
   exit 1
 fi
 
-for shot in format_window editor_window sending_window archive_window; do
+for shot in format_window editor_window editor_crop editor_redeye sending_window archive_window; do
   size=$(identify -format '%wx%h' "$out/$shot.png" 2>/dev/null || true)
   if [[ -z $size ]]; then
     echo "no readable screenshot $out/$shot.png"

@@ -860,4 +860,40 @@ TEST_F(EditorModes, RedEyeCancelRestoresThePhoto)
     EXPECT_TRUE(edit.edit().photo() == photo);
 }
 
+TEST_F(EditorModes, APhotoLargerThanTheScreenIsPaintedAndCutThroughItsScreenSizedCopy)
+{
+    const QSize screen = edit.screen()->size();
+    openPhoto({screen.width() * 2 + 11, screen.height() * 2 + 7});
+    const QImage first = edit.Image->image();
+    ASSERT_LT(first.width(), photo.width());
+
+    // A brush block lands in the photo at full size and in the copy the view shows.
+    QTest::mouseClick(edit.Redukcja, Qt::LeftButton);
+    ASSERT_EQ(edit.Prev->offset(), QPoint(0, 0));
+    QTest::mouseClick(edit.Prev, Qt::LeftButton, {}, QPoint(201, 121));
+    QImage expected = photo;
+    QImage loupe = photo.copy();
+    compose::PaintGreyBlock(expected, loupe, 100, 60);
+    EXPECT_TRUE(edit.edit().photo() == expected);
+    EXPECT_EQ(edit.Image->image().size(), first.size());
+    EXPECT_EQ(edit.Image->fullSize(), photo.size());
+    const double scale = double(first.width()) / photo.width();
+    const QColor shown = edit.Image->image().pixelColor(int(100 * scale), int(60 * scale));
+    EXPECT_NEAR(shown.red(), shown.green(), 3);
+    EXPECT_NEAR(shown.green(), shown.blue(), 3);
+    EXPECT_FALSE(first.pixelColor(int(100 * scale), int(60 * scale)) == shown);
+    QTest::mouseClick(edit.AnulujBtn, Qt::LeftButton);
+    EXPECT_TRUE(edit.Image->image() == first);
+
+    // A cut shows through a copy of the cut.
+    QTest::mouseClick(edit.Kadr, Qt::LeftButton);
+    ASSERT_TRUE(edit.Image->frame());
+    const compose::CropFrame f = *edit.Image->frame();
+    QTest::mouseClick(edit.WCButton4, Qt::LeftButton);
+    EXPECT_TRUE(edit.edit().photo() == photo.copy(f.x1, f.y1, f.width(), f.height()));
+    EXPECT_EQ(edit.Image->fullSize(), QSize(f.width(), f.height()));
+    EXPECT_LE(edit.Image->image().width(), screen.width());
+    EXPECT_LE(edit.Image->image().height(), screen.height());
+}
+
 } // namespace

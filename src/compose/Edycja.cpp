@@ -32,7 +32,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <cstring>
 #include <exception>
 #include <initializer_list>
 #include <thread>
@@ -1136,22 +1135,30 @@ void TFEdit::showPainted(const QRect& block)
     if (display_.isNull() || display_.size() == photo.size()) {
         display_ = photo; // the view shows the photo itself
     } else {
-        // A screen-sized copy: the block's part of it made again from the photo.
+        // A screen-sized copy: the display pixels over the block made again from
+        // the photo, each the mean of the photo pixels it covers.
         const double sx = double(display_.width()) / photo.width();
         const double sy = double(display_.height()) / photo.height();
         const QRect shown = QRectF(block.x() * sx, block.y() * sy, block.width() * sx, block.height() * sy)
                                 .toAlignedRect()
                                 .intersected(display_.rect());
-        const QRect from = QRectF(shown.x() / sx, shown.y() / sy, shown.width() / sx, shown.height() / sy)
-                               .toAlignedRect()
-                               .intersected(photo.rect());
-        if (!shown.isEmpty() && !from.isEmpty()) {
-            const QImage part = photo.copy(from)
-                                    .scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                    .convertToFormat(QImage::Format_RGB888);
-            for (int y = 0; y < shown.height(); ++y)
-                std::memcpy(display_.scanLine(shown.y() + y) + 3 * shown.x(), part.constScanLine(y),
-                            3 * std::size_t(shown.width()));
+        for (int dy = shown.top(); dy <= shown.bottom(); ++dy) {
+            const int y0 = std::min(int(dy / sy), photo.height() - 1);
+            const int y1 = std::clamp(int(std::ceil((dy + 1) / sy)), y0 + 1, photo.height());
+            uchar* out = display_.scanLine(dy) + 3 * shown.left();
+            for (int dx = shown.left(); dx <= shown.right(); ++dx, out += 3) {
+                const int x0 = std::min(int(dx / sx), photo.width() - 1);
+                const int x1 = std::clamp(int(std::ceil((dx + 1) / sx)), x0 + 1, photo.width());
+                int sum[3] = {0, 0, 0};
+                for (int y = y0; y < y1; ++y) {
+                    const uchar* in = photo.constScanLine(y) + 3 * x0;
+                    for (int x = x0; x < x1; ++x, in += 3)
+                        sum[0] += in[0], sum[1] += in[1], sum[2] += in[2];
+                }
+                const int n = (y1 - y0) * (x1 - x0);
+                for (int c = 0; c < 3; ++c)
+                    out[c] = uchar(sum[c] / n);
+            }
         }
     }
     Image->setImage(display_, photo.size());

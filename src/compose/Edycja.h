@@ -1,8 +1,8 @@
 #pragma once
 // The photo editor "Edycja": turns, grey and sepia, brightness, contrast,
-// saturation and single colour channels of one photo of an order, with one
-// level of undo; the edited photo is saved as a new JPEG in Temp/ and the
-// order item pointed at it.
+// saturation and single colour channels of one photo of an order, cropping to
+// the print format and red-eye reduction, with one level of undo; the edited
+// photo is saved as a new JPEG in Temp/ and the order item pointed at it.
 #include "compose/EditorHost.h"
 #include "compose/EditorViews.h"
 #include "compose/rules/PhotoEdit.h"

@@ -870,18 +870,21 @@ TEST_F(EditorModes, APhotoLargerThanTheScreenIsPaintedAndCutThroughItsScreenSize
     // A brush block lands in the photo at full size and in the copy the view shows.
     QTest::mouseClick(edit.Redukcja, Qt::LeftButton);
     ASSERT_EQ(edit.Prev->offset(), QPoint(0, 0));
-    QTest::mouseClick(edit.Prev, Qt::LeftButton, {}, QPoint(201, 121));
     QImage expected = photo;
     QImage loupe = photo.copy();
-    compose::PaintGreyBlock(expected, loupe, 100, 60);
+    for (QPoint p : {QPoint(100, 60), QPoint(104, 60), QPoint(100, 64), QPoint(104, 64)}) { // 98..105 grey
+        QTest::mouseClick(edit.Prev, Qt::LeftButton, {}, 2 * p + QPoint(1, 1));
+        compose::PaintGreyBlock(expected, loupe, p.x(), p.y());
+    }
     EXPECT_TRUE(edit.edit().photo() == expected);
     EXPECT_EQ(edit.Image->image().size(), first.size());
     EXPECT_EQ(edit.Image->fullSize(), photo.size());
     const double scale = double(first.width()) / photo.width();
-    const QColor shown = edit.Image->image().pixelColor(int(100 * scale), int(60 * scale));
-    EXPECT_NEAR(shown.red(), shown.green(), 3);
-    EXPECT_NEAR(shown.green(), shown.blue(), 3);
-    EXPECT_FALSE(first.pixelColor(int(100 * scale), int(60 * scale)) == shown);
+    const QPoint middle(int(102 * scale), int(62 * scale));
+    const QColor shown = edit.Image->image().pixelColor(middle);
+    EXPECT_EQ(shown.red(), shown.green());
+    EXPECT_EQ(shown.green(), shown.blue());
+    EXPECT_FALSE(first.pixelColor(middle) == shown);
     QTest::mouseClick(edit.AnulujBtn, Qt::LeftButton);
     EXPECT_TRUE(edit.Image->image() == first);
 

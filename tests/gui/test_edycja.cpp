@@ -566,6 +566,12 @@ protected:
         QTest::mouseRelease(view(), Qt::LeftButton, {}, to);
     }
     std::string frame() const { return frameText(edit.Image->frame()); }
+    // What the view shows a few screen pixels off the point over photo point (x, y).
+    QColor shownAt(const QImage& grab, double x, double y, QPoint off = {}) const
+    {
+        return grab.pixelColor(edit.Image->fromPhoto(QPointF(x, y)).toPoint() + off);
+    }
+    static bool white(const QColor& c) { return c.red() > 235 && c.green() > 235 && c.blue() > 235; }
     // "dalej": the copy written to Temp/ and the item pointed at it.
     void saveAndCheck(const QImage& expected)
     {
@@ -595,6 +601,17 @@ TEST_F(EditorModes, CropForcedFormatStepsMouseAndConfirmCutTheSavedCopy)
     EXPECT_EQ(host.aspect, 0.5f);
     // Full width, 120 high, centred.
     EXPECT_EQ(frame(), "(0,20,240,140)");
+    {
+        // The photo outside the frame dimmed, inside as it is; handles at the corners only.
+        const QImage grab = view()->grab().toImage();
+        const QColor outside = shownAt(grab, 120.5, 5.5), inside = shownAt(grab, 120.5, 80.5);
+        const QColor out0 = photo.pixelColor(120, 5), in0 = photo.pixelColor(120, 80);
+        EXPECT_LT(outside.red() + outside.green() + outside.blue(), 0.6 * (out0.red() + out0.green() + out0.blue()));
+        EXPECT_NEAR(inside.red(), in0.red(), 12);
+        EXPECT_NEAR(inside.blue(), in0.blue(), 12);
+        EXPECT_TRUE(white(shownAt(grab, 0, 20, {2, 1})));
+        EXPECT_FALSE(white(shownAt(grab, 120, 20, {0, 2})));
+    }
 
     struct Step {
         TWCButton* TFEdit::*button;
@@ -741,6 +758,7 @@ TEST_F(EditorModes, CropDynamicFormatAndFromTheDesigner)
         EXPECT_FALSE(edit.Image->keepAspect());
         EXPECT_TRUE(edit.Image->sideHandles());
         EXPECT_EQ(frame(), "(0,0,240,160)");
+        EXPECT_TRUE(white(shownAt(view()->grab().toImage(), 120, 0, {0, 2}))); // the side handles too
         // Smaller by the photo's own ratio: the top by 10 × 2/3.
         QTest::mouseClick(edit.WCButton3, Qt::LeftButton);
         EXPECT_EQ(frame(), "(0,6,230,160)");

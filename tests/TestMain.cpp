@@ -22,6 +22,9 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", configDir.toUtf8());
     qputenv("ZENKAVO_HOME", (privateHome.path() + "/home").toUtf8());
     QDir().mkpath(privateHome.path() + "/home");
+    // The customer's home folder heads the folder tree; tests keep their photos there.
+    qputenv("HOME", (privateHome.path() + "/user").toUtf8());
+    QDir().mkpath(privateHome.path() + "/user");
 
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

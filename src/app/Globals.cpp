@@ -1,5 +1,6 @@
 #include "app/Globals.h"
 
+#include "app/DiscRoute.h"
 #include "app/KalendarOrder.h"
 #include "app/Main.h"
 #include "app/MinorWindows.h"
@@ -66,8 +67,7 @@ std::vector<std::function<void()>>& destroyers()
     return d;
 }
 
-template <typename T, typename... Args>
-void create(T*& global, Args&&... args)
+template <typename T, typename... Args> void create(T*& global, Args&&... args)
 {
     global = new T(std::forward<Args>(args)...);
     destroyers().push_back([&global] {
@@ -76,7 +76,7 @@ void create(T*& global, Args&&... args)
     });
 }
 
-}  // namespace
+} // namespace
 
 void createGlobals()
 {
@@ -87,7 +87,7 @@ void createGlobals()
     create(DM);
     create(FWybrane);
     create(FOdbior);
-    create(FCD);
+    create(FCD, makeDiscHost());
     create(FEdit, EditorEdition{A->PriceVariant, A->LabBrand});
     create(FLeci);
     create(FArchiwum);

@@ -17,8 +17,10 @@
 #include "order/Wybrane.h"
 #include "platform/AppDir.h"
 #include "platform/Colors.h"
+#include "platform/Files.h"
 #include "platform/Guarded.h"
 #include "platform/image/Codecs.h"
+#include "platform/ui/FolderTree.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
 
@@ -28,7 +30,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -38,9 +39,10 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QScreen>
+#include <QStorageInfo>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <QTreeView>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -155,17 +157,19 @@ void TA::buildLayout()
     auto* treeBox = new QVBoxLayout(PanelLewo);
     treeBox->setContentsMargins(0, 0, 0, 0);
     treeBox->addWidget(label("wybór katalogu", PanelLewo));
-    Kata = new QTreeView(PanelLewo);
+    Kata = new zk::FolderTree(PanelLewo);
     Kata->setObjectName("Kata");
-    KataModel = new QFileSystemModel(Kata);
-    KataModel->setOption(QFileSystemModel::DontWatchForChanges);
-    KataModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::Drives);
-    KataModel->setRootPath(QDir::rootPath());
-    Kata->setModel(KataModel);
-    Kata->setRootIndex(KataModel->index(QDir::rootPath()));
-    Kata->setHeaderHidden(true);
-    for (int c = 1; c < KataModel->columnCount(); ++c)
-        Kata->hideColumn(c);
+    {
+        // The desktop is the hidden root: the home folder first, then every
+        // drive a customer reads photos from. Nothing is chosen at start.
+        const QString home = QDir::homePath();
+        QList<zk::FolderTree::Root> roots{{home, QDir(home).dirName(), false}};
+        for (const QString& volume : zk::customerVolumes(home))
+            roots.append({volume, QStorageInfo(volume).displayName(), true});
+        Kata->setRoots(roots);
+        if (QTreeWidgetItem* homeItem = Kata->topLevelItem(0))
+            homeItem->setExpanded(true);
+    }
     fillColour(Kata, 0xFFFFFF);
     treeBox->addWidget(Kata);
     leftBox->addWidget(PanelLewo, 3);
@@ -207,6 +211,9 @@ void TA::buildLayout()
     rightBox->setContentsMargins(0, 0, 0, 0);
     Multi = new zk::ThumbList(PanelPrawo);
     Multi->setObjectName("Multi");
+    // The order list keeps the main window's font in every window it visits,
+    // so its caption strips keep their height there.
+    Multi->setFont(font());
     Multi->setThumbSize(QSize(150, 140));
     Multi->setGridColumns(0);
     Multi->setMultiSelect(true);
@@ -379,7 +386,9 @@ void TA::listArchive()
         return;
     FArchiwum->Zlecenia->clear();
     const QDir archive(zk::AppFile("Archiwum"));
-    const QStringList names = archive.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    // Plain files and folders; hidden entries (dot names) and special files stay out.
+    QStringList names = archive.entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::NoSort);
+    zk::sortFileNames(names);
     for (const QString& name : names)
         FArchiwum->Zlecenia->addItem(name);
     if (!names.isEmpty())

@@ -14,15 +14,14 @@
 #include <memory>
 
 class QCheckBox;
-class QFileSystemModel;
 class QLabel;
 class QProgressBar;
 class QTimer;
-class QTreeView;
 class TWCButton;
 class TWysylanie;
 class TThreadUpdate;
 namespace zk {
+class FolderTree;
 class ThumbList;
 }
 
@@ -69,8 +68,8 @@ public:
 
     // Controls.
     QWidget* PanelLewo = nullptr;  // holds the folder tree; disabled while a scan runs
-    QTreeView* Kata = nullptr;
-    QFileSystemModel* KataModel = nullptr;
+    // Folders from the desktop down: the home folder, then the customer's drives.
+    zk::FolderTree* Kata = nullptr;
     zk::ThumbList* Lista = nullptr;
     QCheckBox* Prev = nullptr;
     QLabel* SzerLab = nullptr;
@@ -164,6 +163,9 @@ private:
     void scanThreadFinished(TDodaj* thread);
     void stopScan();
     QString selectedFolder() const;
+    // The scan's disabling of the tree's panel takes the keyboard focus away
+    // from the tree; it comes back when the scan ends.
+    bool treeHadFocus_ = false;
     // The number of the scan whose calls the window accepts; every start, restart
     // and close makes a new one, so a replaced scan never touches the list.
     quint64 scanNumber_ = 0;

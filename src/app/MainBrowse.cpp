@@ -11,6 +11,7 @@
 #include "platform/Colors.h"
 #include "platform/Guarded.h"
 #include "platform/image/Codecs.h"
+#include "platform/ui/FolderTree.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
@@ -18,12 +19,10 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
-#include <QTreeView>
 
 #include <algorithm>
 
@@ -57,8 +56,7 @@ void showSelectNotice()
 
 QString TA::selectedFolder() const
 {
-    const QModelIndex current = Kata->currentIndex();
-    return current.isValid() ? KataModel->filePath(current) : QString();
+    return Kata->currentPath();
 }
 
 void TA::KataChange()
@@ -150,6 +148,10 @@ void TA::scanBegin(quint64 scan)
         Lista->clear();
         Lista->viewport()->update();
         BarMulti->setValue(0);
+        // A scan that replaced another finds the panel disabled already: the
+        // focus the first one found stays the one to give back.
+        if (PanelLewo->isEnabled())
+            treeHadFocus_ = focusWidget() == Kata;
         PanelLewo->setEnabled(false);
     });
 }
@@ -196,6 +198,9 @@ void TA::scanEnd(quint64 scan, bool listed)
             BarMulti->setValue(0);
             StopBtn->hide();
             PanelLewo->setEnabled(true);
+            if (treeHadFocus_)
+                Kata->setFocus(Qt::OtherFocusReason);
+            treeHadFocus_ = false;
             if (Lista->count() > 0)
                 Lista->select(0);
         });

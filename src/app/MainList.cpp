@@ -17,6 +17,47 @@
 #include <QLabel>
 #include <QProgressBar>
 
+namespace {
+
+// While photos are being added the window keeps painting and its progress bar
+// moving, but the customer's clicks and keys on it are dropped: pumping events
+// without user input would only defer them, and a click made meanwhile would
+// run once the adding has ended. F1 (help) still reaches the window.
+class DropInputWhileAdding : public QObject {
+public:
+    explicit DropInputWhileAdding(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    ~DropInputWhileAdding() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1)
+                return false;
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::ShortcutOverride:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            break;
+        default:
+            return false;
+        }
+        return watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == window_;
+    }
+
+private:
+    QWidget* window_;
+};
+
+} // namespace
+
 void TA::DodajBtnClick()
 {
     addFolderPhotos(false);
@@ -42,6 +83,7 @@ void TA::addFolderPhotos(bool all)
     }
     BarMulti->setValue(0);
     BarMulti->setMaximum(int(sources.size()));
+    DropInputWhileAdding dropInput(this);
     Multi->lockUpdate();
     const bool previews = Prev->isChecked();
     const QSize box(150, 140);
@@ -49,7 +91,7 @@ void TA::addFolderPhotos(bool all)
     zk::guarded("TA::addFolderPhotos", [&] {
         for (int src : sources) {
             if (src >= Lista->count())
-                break;  // the folder list changed under us
+                break; // the folder list changed under us
             const QString file = Lista->fileName(src);
             const int j = Multi->appendItem();
             if (previews) {
@@ -75,7 +117,7 @@ void TA::addFolderPhotos(bool all)
             }
             Multi->setPayload(j, std::make_unique<TOpis>());
             BarMulti->setValue(BarMulti->value() + 1);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QCoreApplication::processEvents();
         }
     });
 

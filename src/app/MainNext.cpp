@@ -61,6 +61,8 @@ void TA::takeOrderListBack()
     Multi->setMouseSelection(true);
     Multi->show();
     BindOrderList();
+    // The window it comes back from may have removed photos, or sent them all.
+    IleLab->setText(QString::number(Multi->count()));
 }
 
 void TA::DalejBtnClick()
@@ -222,4 +224,5 @@ void TA::StartSending()
     FLeci->PrepareFreshSend(false);
     FLeci->ShowModal();
     FLogin->LoggedIn = false;
+    IleLab->setText(QString::number(Multi->count()));
 }

@@ -12,6 +12,7 @@
 #include "order/rules/Captions.h"
 #include "order/rules/Opis.h"
 #include "platform/AppDir.h"
+#include "platform/Files.h"
 #include "platform/Guarded.h"
 #include "platform/image/Codecs.h"
 #include "platform/ui/ThumbList.h"
@@ -54,15 +55,6 @@ zk::ThumbList* sourceListOf(int paperCode)
     if (A && A->MailOnlyEdition)
         list = A->Multi;
     return list;
-}
-
-// Copies a photo so that the copy is complete or absent (QFile::copy writes
-// a temporary file and renames it) and never replaces a file.
-bool copyNoReplace(const QString& from, const QString& to)
-{
-    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink())
-        return false;
-    return QFile::copy(from, to);
 }
 
 // A photo the run can read: a JPEG by its header, any other file by opening it.
@@ -391,7 +383,7 @@ SendRun::Prepared SendRun::prepareOne(int k)
     // A photo whose names carry a suffix goes up as a copy under them, unless
     // it already is that file; a copy never replaces a file.
     if (!names->suffix.isEmpty() && !names->ownFile) {
-        if (!copyNoReplace(photo.path, names->workingCopy)) {
+        if (!zk::copyNoReplace(photo.path, names->workingCopy)) {
             qWarning("SendRun: cannot copy %s to %s", qPrintable(photo.path), qPrintable(names->workingCopy));
             return Prepared::PassedOver;
         }
@@ -422,10 +414,10 @@ SendRun::Step SendRun::archive()
         const QString name = fileNameOf(photo.path);
         // A copy that fails is passed over in silence.
         if (!folder.isEmpty() && !name.isEmpty()) {
-            copyNoReplace(photo.path, folder + QLatin1Char('/') + name);
+            zk::copyNoReplace(photo.path, folder + QLatin1Char('/') + name);
             if (name.size() > 4) {
                 const QString description = name.chopped(4) + QStringLiteral(".ftn");
-                copyNoReplace(temp + QLatin1Char('/') + description, folder + QLatin1Char('/') + description);
+                zk::copyNoReplace(temp + QLatin1Char('/') + description, folder + QLatin1Char('/') + description);
             }
         }
         barMultiStep();

@@ -251,10 +251,10 @@ void TFOdbior::buildLayout()
     });
 
     // Invoice and card payment.
-    FakturaBox = pictureButton(this, "FakturaBox", QStringLiteral("znak tak"), {10, 232});
+    FakturaBox = pictureButton(this, "FakturaBox", QStringLiteral("pole wyboru"), {10, 232});
     FakturaBox->setCheck(true);
     Label4 = label(this, "Label4", QStringLiteral("chcę fakturę"), {76, 247, 150, 20});
-    KartaVISA = pictureButton(this, "KartaVISA", QStringLiteral("znak tak"), {250, 232});
+    KartaVISA = pictureButton(this, "KartaVISA", QStringLiteral("pole wyboru"), {250, 232});
     KartaVISA->setCheck(true);
     KartaVISA->hide();
     Label7 = label(this, "Label7", QStringLiteral("płatność kartą"), {316, 247, 150, 20});

@@ -20,6 +20,7 @@
 #include "order/rules/ShapeCheck.h"
 #include "platform/AppDir.h"
 #include "platform/Colors.h"
+#include "platform/Files.h"
 #include "platform/Guarded.h"
 #include "platform/image/Codecs.h"
 #include "platform/ui/ImageView.h"
@@ -27,6 +28,7 @@
 #include "platform/ui/ThumbList.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -91,14 +93,7 @@ private:
 // Deletes the files of the work folder Temp/ that match a pattern, in any letter case.
 void removeTempFiles(const QString& pattern)
 {
-    QDir temp(zk::AppFile(QStringLiteral("Temp")));
-    if (!temp.exists())
-        return;
-    // Name filters match case-insensitively unless told otherwise.
-    const QStringList names = temp.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names)
-        if (!temp.remove(name))
-            qWarning("FWybrane: cannot delete Temp/%s", qPrintable(name));
+    zk::removeMatching(zk::AppFile(QStringLiteral("Temp")), pattern);
 }
 
 // The message that stops an order of `photos` photos for a catalogue format;
@@ -554,6 +549,9 @@ void TFWybrane::adoptOrderList(zk::ThumbList* list)
         [this](QPainter& p, int i, const QRect& thumb, const QRect& cell) { MultiImageDraw(p, i, thumb, cell); },
         Qt::DirectConnection);
 
+    // The columns follow the list's viewport, which also narrows when the
+    // vertical scroll bar comes.
+    list->viewport()->installEventFilter(this);
     list->show();
     FormResize();
 }
@@ -564,6 +562,7 @@ zk::ThumbList* TFWybrane::releaseOrderList()
     if (!list)
         return nullptr;
     Multi = nullptr;
+    list->viewport()->removeEventFilter(this);
     border3Layout_->removeWidget(list);
     disconnect(list, nullptr, this, nullptr);
     list->setMouseSelection(true);
@@ -816,9 +815,12 @@ void TFWybrane::FormResize()
 {
     if (!Multi)
         return;
+    // Counted from the viewport (the scroll bar takes its share) and with the
+    // gap before the first column, so the last column is never cut and no
+    // horizontal scroll bar appears; drops use the same count.
     const int pitch = Multi->thumbSize().width() + Multi->horizontalGap();
     if (pitch > 0)
-        Multi->setGridColumns(std::max(1, Multi->width() / pitch));
+        Multi->setGridColumns(std::max(1, (Multi->viewport()->width() - Multi->horizontalGap()) / pitch));
 }
 
 void TFWybrane::Border3Resize()
@@ -836,6 +838,8 @@ bool TFWybrane::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Border3 && event->type() == QEvent::Resize)
         Border3Resize();
+    else if (Multi && watched == Multi->viewport() && event->type() == QEvent::Resize)
+        FormResize();
     else if (watched == Logo && event->type() == QEvent::Resize)
         logoSlot_->setFixedSize(Logo->size());
     return zk::Form::eventFilter(watched, event);
@@ -1130,8 +1134,8 @@ void TFWybrane::MultiImageDraw(QPainter& painter, int index, const QRect& thumbR
             // The list drew the caption before this overlay: draw it again in its colour.
             int bottom = cellRect.bottom() + 1;
             if (!Multi->caption(index, zk::Caption::Bottom).isEmpty())
-                bottom -= Multi->captionHeight();
-            const QRect strip(left, bottom - Multi->captionHeight(), cellWidth, Multi->captionHeight());
+                bottom -= Multi->stripHeight();
+            const QRect strip(left, bottom - Multi->stripHeight(), cellWidth, Multi->stripHeight());
             painter.fillRect(strip, style.background.isValid() ? style.background : Multi->thumbBackground());
             painter.setFont(style.font);
             painter.setPen(ink);
@@ -1364,10 +1368,21 @@ void TFWybrane::DalejBtnClick()
 void TFWybrane::burnToDisc()
 {
     // The disc window writes the order; the format window stays in every case.
-    if (FCD)
-        FCD->ShowModal();
-    else
+    TFCD* disc = FCD;
+    if (!disc || !disc->Burn) {
         qWarning("FWybrane: no disc window");
+        return;
+    }
+    const QStringList recorders = disc->Burn->InitializeASPI() ? disc->Burn->Devices() : QStringList();
+    if (recorders.isEmpty()) {
+        zk::ShowMessage(QStringLiteral("Brak dostępnych nagrywarek !!!"));
+        return;
+    }
+    disc->Drives->clear();
+    disc->Drives->addItems(recorders);
+    disc->Drives->setCurrentIndex(0);
+    disc->DrivesChange();
+    disc->ShowModal();
 }
 
 QString TFWybrane::frameText() const

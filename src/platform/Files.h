@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -32,5 +33,35 @@ struct FileWrite {
 // permission) the temporary file is removed and the old file stays byte for
 // byte. A file replaced keeps its permissions; a symbolic link is followed.
 FileWrite writeFileChecked(const QString& path, const QByteArray& bytes);
+
+// The order in which the old platform's file system returned the names of a
+// folder: code unit by code unit after folding each to upper case, so
+// "DSCF0001.JPG" comes before "DSC_0001.JPG". Names equal but for case keep an
+// order of their own (ordinal), so a listing never depends on the disk.
+bool fileNameLess(const QString& a, const QString& b);
+void sortFileNames(QStringList& names);
+
+// Whether a mounted volume is one a customer reads photos from: a memory card,
+// a USB drive or another disk mounted from a device, not the system's own
+// mounts (the root, /boot, /usr, /var, ...), not a pseudo or network file
+// system, not a loop image, and not inside the home folder (shown there).
+bool isCustomerVolume(const QString& rootPath, const QByteArray& device, const QString& home);
+
+// The mounted volumes a customer reads photos from, as root paths, in name order.
+QStringList customerVolumes(const QString& home);
+
+// Copies a file so that the copy is complete or absent (QFile::copy writes a
+// temporary file and renames it); never replaces a file or a link. False when
+// `to` exists or the copy failed.
+bool copyNoReplace(const QString& from, const QString& to);
+
+// The same, but where both paths lie on one file system the copy is a hard
+// link to the same content: no bytes are copied. False when `to` exists or
+// neither worked.
+bool linkOrCopyNoReplace(const QString& from, const QString& to);
+
+// Deletes the files of `folder` whose names match `pattern` ("*.ftn"),
+// regardless of case, hidden ones included.
+void removeMatching(const QString& folder, const QString& pattern);
 
 } // namespace zk

@@ -56,6 +56,8 @@ const QHash<QString, FaceSpec>& table()
             {"znak usuń", {"", Glyph::Minus, {60, 50}}},
             {"znak czyść", {"", Glyph::Cross, {60, 50}}},
             {"znak zaznacz", {"", Glyph::Check, {60, 50}}},
+            // A tick box: ticked only while down.
+            {"pole wyboru", {"", Glyph::Check, {60, 50}, true}},
             // Pick-up window: the disc button (its label lies under it), the border buttons.
             {"znak nagraj", {"", Glyph::Disc, {60, 50}}},
             {"ramka 4 mm", {"4 mm", Glyph::None, {60, 36}}},
@@ -259,7 +261,8 @@ QImage renderFace(const FaceSpec& spec, FaceState state)
         glyphBox = body.adjusted(8, 8, -8, -8);
     const qreal side = qMin(glyphBox.width(), glyphBox.height());
     glyphBox = QRectF(glyphBox.center() - QPointF(side / 2, side / 2), QSizeF(side, side)).translated(shift, shift);
-    drawGlyph(p, spec.glyph, glyphBox, ink);
+    if (!spec.glyphWhenDown || state == FaceState::Pressed)
+        drawGlyph(p, spec.glyph, glyphBox, ink);
 
     if (hasText) {
         p.setFont(font);

@@ -17,6 +17,8 @@ struct FaceSpec {
     QString text;     // lines separated by "\n"
     Glyph glyph = Glyph::None;
     QSize size{60, 50};
+    // A latching tick box: the glyph shows on the down face only.
+    bool glyphWhenDown = false;
 };
 
 QImage renderFace(const FaceSpec& spec, FaceState state);

@@ -18,6 +18,7 @@
 #include "order/Wybrane.h"
 #include "platform/image/Codecs.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/FolderTree.h"
 #include "platform/ui/ThumbList.h"
 #include "smoke/RoadDriving.h"
 #include "widgets/Wcbutton.h"
@@ -26,12 +27,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -206,7 +205,7 @@ protected:
 
     zk::test::TempHome home;
     QTemporaryDir store;
-    QTemporaryDir photos;
+    QTemporaryDir photos{QDir::homePath() + "/zdjecia-XXXXXX"}; // reachable from the tree
     std::unique_ptr<labsim::Server> server;
     int port = -1;
 
@@ -232,7 +231,7 @@ TEST_F(ArchiveRoad, AnArchivedOrderIsRestoredAfterARestartAndSentAgain)
     zk::test::writeAll(photos.filePath("a.jpg"), zk::encodeJpeg(road::photoImage({1200, 800}, 1), 90).value());
     zk::test::writeAll(photos.filePath("c.jpg"), zk::encodeJpeg(road::photoImage({900, 1200}, 3), 90).value());
     start();
-    A->Kata->setCurrentIndex(A->KataModel->index(photos.path()));
+    A->Kata->setCurrentIndex(A->Kata->indexOfPath(photos.path()));
     ASSERT_TRUE(QTest::qWaitFor([] { return !A->AddingPhotos && !A->ScanThread && A->Lista->count() == 2; }, 20000));
     A->DodajAllBtnClick();
     A->DalejBtnClick();

@@ -21,6 +21,7 @@
 #include "order/Wybrane.h"
 #include "platform/image/Codecs.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/FolderTree.h"
 #include "platform/ui/ThumbList.h"
 #include "smoke/KalendarFixtures.h"
 #include "smoke/RoadDriving.h"
@@ -28,11 +29,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -186,7 +185,7 @@ protected:
 
     zk::test::TempHome home;
     QTemporaryDir store;
-    QTemporaryDir photos;
+    QTemporaryDir photos{QDir::homePath() + "/zdjecia-XXXXXX"}; // reachable from the tree
     std::unique_ptr<labsim::Server> server;
     QStringList shown;
     QStringList messages;
@@ -198,7 +197,7 @@ protected:
 
 TEST_F(KalendarRoad, AComposedMattCalendarPageReachesTheLabAsKalend20x30)
 {
-    A->Kata->setCurrentIndex(A->KataModel->index(photos.path()));
+    A->Kata->setCurrentIndex(A->Kata->indexOfPath(photos.path()));
     ASSERT_TRUE(
         QTest::qWaitFor([] { return !A->AddingPhotos && A->ScanThread == nullptr && A->Lista->count() == 1; }, 20000));
     A->DodajAllBtnClick();

@@ -23,6 +23,7 @@
 #include "order/Wybrane.h"
 #include "platform/image/Codecs.h"
 #include "platform/text/Win1250.h"
+#include "platform/ui/FolderTree.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
 #include "smoke/RoadDriving.h"
@@ -30,7 +31,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -39,7 +39,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
-#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -215,7 +214,7 @@ protected:
     // The folder chosen in the tree, its photos listed and all of them added.
     void addFolder()
     {
-        A->Kata->setCurrentIndex(A->KataModel->index(photos.path()));
+        A->Kata->setCurrentIndex(A->Kata->indexOfPath(photos.path()));
         ASSERT_TRUE(QTest::qWaitFor(
             [] { return !A->AddingPhotos && A->ScanThread == nullptr && A->Lista->count() == 3; }, 20000));
         A->DodajAllBtnClick();
@@ -292,7 +291,7 @@ protected:
 
     zk::test::TempHome home;
     QTemporaryDir store;
-    QTemporaryDir photos;
+    QTemporaryDir photos{QDir::homePath() + "/zdjecia-XXXXXX"};  // reachable from the tree
     std::unique_ptr<labsim::Server> server;
     int port = -1;
 
@@ -472,6 +471,7 @@ TEST_F(OrderRoad, AnOrderTravelsFromTheFolderToTheLabAndTheArchive)
     // Clean: no work files, no order, the main window back, a new login needed.
     EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(' ').toStdString();
     EXPECT_EQ(A->Multi->count(), 0);
+    EXPECT_EQ(A->IleLab->text(), "0");  // the count the customer sees
     EXPECT_TRUE(A->isVisible());
     EXPECT_TRUE(A->FileLab->text().isEmpty());
     EXPECT_FALSE(FWybrane->isVisible());

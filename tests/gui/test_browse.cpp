@@ -9,22 +9,23 @@
 #include "order/Dodajthread.h"
 #include "order/rules/FolderScan.h"
 #include "platform/Colors.h"
+#include "platform/Files.h"
 #include "platform/image/Codecs.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/FolderTree.h"
 #include "platform/ui/ThumbList.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeView>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ struct Latch {
 
 struct Browse : ::testing::Test {
     zk::test::TempHome home;
-    QTemporaryDir photos;
+    QTemporaryDir photos{QDir::homePath() + "/zdjecia-XXXXXX"};  // reachable from the tree
     QStringList shown;     // modal windows, in order
     QStringList messages;  // message box texts
     QStringList urls;      // pages opened
@@ -140,7 +141,7 @@ struct Browse : ::testing::Test {
     }
     static void choose(const QString& folder)
     {
-        A->Kata->setCurrentIndex(folder.isEmpty() ? QModelIndex() : A->KataModel->index(folder));
+        A->Kata->setCurrentIndex(folder.isEmpty() ? QModelIndex() : A->Kata->indexOfPath(folder));
     }
     static bool scanEnded() { return !A->AddingPhotos && A->ScanThread == nullptr; }
     static QStringList listed()
@@ -360,10 +361,63 @@ TEST_F(Browse, EmptyFoldersAndEmptyPaths)
     EXPECT_EQ(A->Lista->count(), 1);
 }
 
+TEST_F(Browse, TheTreeStartsAtTheHomeFolderAndTheCustomersDrives)
+{
+    // The desktop is the hidden root; under it the home folder, open, then the drives.
+    const QString home = QDir::homePath();
+    QStringList top;
+    for (int i = 0; i < A->Kata->topLevelItemCount(); ++i)
+        top << A->Kata->pathOf(A->Kata->indexFromItem(A->Kata->topLevelItem(i)));
+    EXPECT_EQ(top, QStringList{home} + zk::customerVolumes(home));
+    EXPECT_TRUE(A->Kata->topLevelItem(0)->isExpanded());
+    EXPECT_EQ(A->Kata->pathOf(QModelIndex()), QString());
+
+    // Subfolders, hidden ones included, in the old file system's name order.
+    const QString f = folder("order", {});
+    for (const char* sub : {"Zima", ".ukryty", "DSC_1", "dscf1", "ala"})
+        QDir().mkpath(f + "/" + sub);
+    const QModelIndex index = A->Kata->indexOfPath(f);
+    ASSERT_TRUE(index.isValid());
+    QTreeWidgetItem* item = A->Kata->itemFromIndex(index);
+    item->setExpanded(true);
+    QStringList names;
+    for (int i = 0; i < item->childCount(); ++i)
+        names << item->child(i)->text(0);
+    EXPECT_EQ(names, (QStringList{".ukryty", "ala", "dscf1", "DSC_1", "Zima"}));
+    EXPECT_FALSE(A->Kata->indexOfPath("/proc").isValid());
+
+    // Nothing is chosen at start, not even when the tree takes the focus.
+    A->activateWindow();
+    A->Kata->setFocus(Qt::TabFocusReason);
+    QTest::qWait(50);
+    EXPECT_FALSE(A->Kata->currentIndex().isValid());
+    EXPECT_FALSE(A->AddingPhotos);
+    EXPECT_TRUE(A->CurrentFolder.isEmpty());
+}
+
+TEST_F(Browse, TheTreeGetsTheKeyboardBackAfterAScanIfItHadIt)
+{
+    const QString f = folder("focus", numbered(3));
+    const struct {
+        const char* before;
+        const char* after;
+    } cases[] = {{"Kata", "Kata"}, {"Multi", "Multi"}};
+    for (const auto& c : cases) {
+        A->activateWindow();
+        A->findChild<QWidget*>(c.before)->setFocus(Qt::OtherFocusReason);
+        choose(QString());
+        choose(f);
+        ASSERT_TRUE(QTest::qWaitFor(scanEnded, 10000));
+        ASSERT_EQ(A->Lista->count(), 3);
+        ASSERT_NE(A->focusWidget(), nullptr);
+        EXPECT_EQ(A->focusWidget()->objectName(), c.after) << c.before;
+    }
+}
+
 TEST_F(Browse, RightClickInTheTreeChoosesTheFolder)
 {
     const QString f = folder("right", {"a.jpg"});
-    const QModelIndex index = A->KataModel->index(f);
+    const QModelIndex index = A->Kata->indexOfPath(f);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             A->Kata->scrollTo(index);

@@ -179,6 +179,43 @@ TEST_F(Next, AFailureInTheFormatWindowStillGivesTheListBack)
     A->hide();
 }
 
+TEST_F(Next, ThePhotoCountShowsTheListAsItComesBack)
+{
+    const struct {
+        const char* what;
+        std::function<void()> inFormatWindow;
+        const char* count;
+    } cases[] = {
+        {"photos removed", [] { FWybrane->Multi->removeItems({0, 2}); }, "1"},
+        {"sent (the list emptied)", [] { FWybrane->Multi->clear(); }, "0"},
+        {"nothing changed", [] {}, "3"},
+    };
+    for (const auto& c : cases) {
+        while (A->Multi->count() < 3) {
+            const int j = A->Multi->appendItem(QImage(), "/photos/x.jpg");
+            A->Multi->setPayload(j, std::make_unique<TOpis>());
+        }
+        A->MultiImageSelect(-1);
+        ASSERT_EQ(A->IleLab->text(), "3");
+        inFormatWindow = c.inFormatWindow;
+        A->DalejBtnClick();
+        EXPECT_EQ(A->IleLab->text(), c.count) << c.what;
+    }
+    A->hide();
+}
+
+TEST_F(Next, TheOrderListKeepsItsCaptionStripsInTheFormatWindow)
+{
+    // The format window draws over the strips at the list's own heights.
+    const int inMain = A->Multi->stripHeight();
+    int inFormat = 0;
+    inFormatWindow = [&] { inFormat = FWybrane->Multi->stripHeight(); };
+    A->DalejBtnClick();
+    EXPECT_EQ(inFormat, inMain);
+    EXPECT_EQ(inMain, A->Multi->captionHeight());
+    A->hide();
+}
+
 TEST_F(Next, ClosingTheProgramFromTheFormatWindowShowsNothingAgain)
 {
     // "tak" to the format window's quit question closes the main window.

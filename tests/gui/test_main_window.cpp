@@ -17,6 +17,8 @@
 #include "order/Wybrane.h"
 #include "lab/Logowanie.h"
 #include "order/rules/Opis.h"
+#include "platform/ui/FolderTree.h"
+#include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
 
 #include <QCheckBox>
@@ -28,11 +30,33 @@
 #include <QLockFile>
 #include <QTest>
 #include <QTimer>
+#include <qpa/qwindowsysteminterface.h>
 #include <gtest/gtest.h>
 
 namespace {
 
 using zk::Caption;
+
+// Queues input as the window system does: the event loop delivers it later,
+// unless it is told to leave user input for later still.
+void queueClick(QWidget* w, QPoint at)
+{
+    QWindow* window = w->window()->windowHandle();
+    const QPointF local = w->mapTo(w->window(), at);
+    const QPointF global = w->mapToGlobal(at);
+    using Sys = QWindowSystemInterface;
+    Sys::handleMouseEvent<Sys::AsynchronousDelivery>(window, local, global, Qt::LeftButton, Qt::LeftButton,
+                                                     QEvent::MouseButtonPress);
+    Sys::handleMouseEvent<Sys::AsynchronousDelivery>(window, local, global, Qt::NoButton, Qt::LeftButton,
+                                                     QEvent::MouseButtonRelease);
+}
+
+void queueKey(QWidget* w, int key)
+{
+    using Sys = QWindowSystemInterface;
+    Sys::handleKeyEvent<Sys::AsynchronousDelivery>(w->window()->windowHandle(), QEvent::KeyPress, key, {});
+    Sys::handleKeyEvent<Sys::AsynchronousDelivery>(w->window()->windowHandle(), QEvent::KeyRelease, key, {});
+}
 
 QImage swatch(QColor c)
 {
@@ -129,6 +153,60 @@ TEST_F(MainWindow, NothingHappensWhileAddingPhotos)
     A->SortBtnClick();
     EXPECT_EQ(A->Multi->count(), 2);
     A->AddingPhotos = false;
+}
+
+TEST_F(MainWindow, ClicksMadeWhileAddingAreDroppedNotReplayed)
+{
+    QList<bool> helpWhileAdding;
+    QStringList messages;  // Next without a catalogue would say so
+    zk::setMessageSink([&](const zk::Message& m) {
+        messages << m.text;
+        return int(zk::IdOk);
+    });
+    zk::setUrlOpener([&](const QString&) {
+        helpWhileAdding << bool(A->AddingPhotos);
+        return true;
+    });
+    A->Show();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !A->FirstActivation; }, 5000));
+    QStringList names;
+    for (int i = 20; i > 0; --i)
+        names << QString("p%1.jpg").arg(i, 2, 10, QChar('0'));  // sorting would reverse them
+
+    const struct {
+        const char* button;
+        bool f1;
+    } cases[] = {{"DodajAllBtn", false}, {"UsunAllBtn", false}, {"SortBtn", false}, {"DalejBtn", false},
+                 {"Kata", false},  // the home folder, which would be scanned
+                 {"DodajAllBtn", true}};
+    for (const auto& c : cases) {
+        A->UsunAllBtnClick();
+        A->Lista->clear();
+        fillFolder(names);
+        helpWhileAdding.clear();
+        auto* button = A->findChild<QWidget*>(c.button);
+        ASSERT_NE(button, nullptr);
+        // The click (or F1) arrives while the first photos are being added.
+        QTimer::singleShot(0, A, [&] {
+            if (button == A->Kata)
+                queueClick(A->Kata->viewport(), A->Kata->visualRect(A->Kata->model()->index(0, 0)).center());
+            else
+                queueClick(button, button->rect().center());
+            if (c.f1)
+                queueKey(A->Multi, Qt::Key_F1);
+        });
+        A->DodajAllBtnClick();
+        QTest::qWait(100);
+        EXPECT_EQ(orderNames(), names) << c.button;
+        EXPECT_EQ(A->IleLab->text(), "20") << c.button;
+        EXPECT_EQ(A->Lista->count(), 20) << c.button;
+        EXPECT_TRUE(A->CurrentFolder.isEmpty()) << c.button;
+        EXPECT_EQ(helpWhileAdding, c.f1 ? QList<bool>{true} : QList<bool>{}) << c.button;
+        EXPECT_TRUE(messages.isEmpty()) << c.button;
+        EXPECT_EQ(shown, QStringList{"FLogin"}) << c.button;
+    }
+    zk::setUrlOpener({});
+    zk::setMessageSink({});
 }
 
 TEST_F(MainWindow, AddingWithPreviewsOffLoadsThePhoto)
@@ -254,6 +332,38 @@ TEST_F(MainWindow, FirstShowCleansTempAndActivationRunsOnce)
     A->Show();
     QTest::qWait(300);
     EXPECT_EQ(shown, (QStringList{"FLogin", "FArchiwum"}));
+}
+
+TEST_F(MainWindow, ArchiveListingLeavesOutHiddenEntries)
+{
+    const struct {
+        QStringList folders;
+        QStringList files;
+        QStringList listed;  // in the old file system's name order
+    } cases[] = {
+        {{"Zlecenie b", ".git", "2026-01-02-10-11"},
+         {"a.txt", ".DS_Store", ".zamek"},
+         {"2026-01-02-10-11", "a.txt", "Zlecenie b"}},
+        {{".ukryty"}, {".plik"}, {}},  // nothing to list: the archive window stays shut
+    };
+    for (const auto& c : cases) {
+        QDir(home.file("Archiwum")).removeRecursively();
+        for (const QString& f : c.folders)
+            QDir().mkpath(home.file("Archiwum/" + f));
+        for (const QString& f : c.files)
+            zk::test::writeAll(home.file("Archiwum/" + f), "x");
+        destroyGlobals();
+        createGlobals();
+        shown.clear();
+        A->Show();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !A->FirstActivation; }, 5000));
+        QTest::qWait(250);
+        QStringList listed;
+        for (int i = 0; i < FArchiwum->Zlecenia->count(); ++i)
+            listed << FArchiwum->Zlecenia->item(i)->text();
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_EQ(shown.contains("FArchiwum"), !c.listed.isEmpty()) << shown.join(",").toStdString();
+    }
 }
 
 TEST_F(MainWindow, ValidMessagesComeAfterTheLoginAtTheFirstActivation)

@@ -444,6 +444,29 @@ TEST_F(OdbiorTest, DamagedCatalogueIsDeletedAndListsStayEmpty)
     }
 }
 
+TEST_F(OdbiorTest, TheTickBoxesShowATickOnlyWhenDown)
+{
+    // Dark pixels of the tick inside the face, away from its border.
+    auto inked = [](TWCButton* b) {
+        const QImage face = b->grab().toImage();
+        int dark = 0;
+        for (int y = 6; y < face.height() - 6; ++y)
+            for (int x = 6; x < face.width() - 6; ++x)
+                dark += qGray(face.pixel(x, y)) < 128;
+        return dark;
+    };
+    TFOdbior& w = *FOdbior;
+    for (TWCButton* box : {w.FakturaBox, w.KartaVISA}) {
+        for (bool down : {false, true, false}) {
+            box->setDown(down);
+            if (down)
+                EXPECT_GT(inked(box), 20) << box->objectName().toStdString();
+            else
+                EXPECT_EQ(inked(box), 0) << box->objectName().toStdString();
+        }
+    }
+}
+
 TEST_F(OdbiorTest, SendStoresTheChoiceForTheNextShowing)
 {
     writeCatalogue(Standard);

@@ -637,6 +637,86 @@ TEST(ThumbListPainting, CellsShowSelectionPictureAndCaptions)
     EXPECT_EQ(shot.pixelColor(c0.right() + 2, c0.top() + 20), QColor(0xC0, 0xC0, 0xC0)) << "gap";
 }
 
+TEST(ThumbListPainting, NamesAreNeverCutInFullOrCompactCells)
+{
+    const struct {
+        int thumbHeight;  // 140: thumbnails; 10: the compact list
+        int fontPixels;
+    } cases[] = {{140, 11}, {140, 26}, {10, 11}, {10, 26}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.thumbHeight << " high, font " << c.fontPixels << " px");
+        QWidget host;
+        auto* list = new ThumbList(&host);
+        QFont font("DejaVu Sans");
+        font.setPixelSize(c.fontPixels);
+        list->setFont(font);
+        list->setGeometry(0, 0, 400, 400);
+        list->setThumbSize(QSize(150, c.thumbHeight));
+        list->setGridColumns(1);
+        list->setViewBackground(Qt::white);
+        list->setThumbBackground(Qt::white);
+        for (int i = 0; i < 3; ++i) {
+            list->appendItem(solid({150, 100}, QColor(0xE0, 0xE0, 0xE0)));
+            list->setCaption(i, Caption::Bottom, QString::fromUtf8("Żółć gęś"));
+            list->setCaptionColor(i, Caption::Bottom, QColor(0, 0, 0x80));
+        }
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        const QImage shot = list->viewport()->grab().toImage();
+
+        // The cell grows to one text line; the text's ink stays off its edges.
+        const QRect cell = list->itemRect(1);
+        EXPECT_GE(cell.height(), QFontMetrics(font).height());
+        EXPECT_EQ(list->indexAt(cell.bottomLeft()), 1);
+        int inkRows = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+            bool ink = false;
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                ink = ink || qGray(shot.pixel(x, y)) < 110;
+            if (ink && (y == cell.top() || y == cell.bottom()))
+                ADD_FAILURE() << "text cut at row " << y - cell.top();
+            inkRows += ink;
+        }
+        EXPECT_GE(inkRows, QFontMetrics(font).capHeight());
+    }
+}
+
+TEST(ThumbListPainting, SelectedCellsAreFramedAboveTheirCaptions)
+{
+    QWidget host;
+    auto* list = new ThumbList(&host);
+    list->setGeometry(0, 0, 520, 200);
+    const QColor highlight(0, 0x78, 0xD7);
+    list->setSelectionColor(highlight);
+    list->setMultiSelect(true);
+    for (int i = 0; i < 3; ++i) {
+        list->appendItem(solid({150, 100}, Qt::red));
+        for (auto which : {Caption::Top, Caption::Info, Caption::Bottom}) {
+            list->setCaption(i, which, "10x15");
+            list->setCaptionBackground(i, which, Qt::yellow);
+        }
+    }
+    list->setSelected(0, true);
+    list->setSelected(2, true);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    const QImage shot = list->viewport()->grab().toImage();
+
+    for (int i = 0; i < 3; ++i) {
+        const QRect r = list->itemRect(i);
+        int framed = 0, ring = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const bool inRing = x < r.left() + 2 || x > r.right() - 2 || y < r.top() + 2 || y > r.bottom() - 2;
+                if (!inRing)
+                    continue;
+                ++ring;
+                framed += shot.pixelColor(x, y) == highlight;
+            }
+        EXPECT_EQ(framed, list->isSelected(i) ? ring : 0) << i;
+    }
+}
+
 TEST(ThumbListPainting, LockCountsAndTheLastUnlockRepaints)
 {
     QWidget host;

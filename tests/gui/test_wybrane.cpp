@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -335,7 +336,8 @@ TEST(FWybrane, TheOrderListMovesInAndOut)
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.activateCount() > 0; }, 5000));
     zk::Form::setModalHandler({});
     EXPECT_EQ(asked, QStringList{"FPowrot"});
-    EXPECT_EQ(list->gridColumns(), std::max(1, list->width() / (list->thumbSize().width() + list->horizontalGap())));
+    EXPECT_EQ(list->gridColumns(), std::max(1, (list->viewport()->width() - list->horizontalGap()) /
+                                                   (list->thumbSize().width() + list->horizontalGap())));
 
     std::unique_ptr<zk::ThumbList> back(w.releaseOrderList());
     EXPECT_EQ(back.get(), list);
@@ -344,6 +346,42 @@ TEST(FWybrane, TheOrderListMovesInAndOut)
     // The window's handlers work on no list while it is out.
     w.PapierImageSelect(0);
     w.FormatyImageSelect(0);
+}
+
+TEST(FWybrane, ColumnsFillTheViewportWithoutAHorizontalScrollBar)
+{
+    const struct {
+        QSize window;
+        int photos;  // enough for a vertical scroll bar, or not
+    } cases[] = {{{1024, 768}, 30},
+                 {{1032, 768}, 30},  // the viewport holds five pitches, not the gap before them
+                 {{1024, 768}, 3},
+                 {{1600, 1200}, 40},
+                 {{800, 591}, 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.window.width() << "x" << c.window.height() << ", " << c.photos);
+        QStringList photos;
+        for (int i = 0; i < c.photos; ++i)
+            photos << "10x15" + kGloss;
+        Window win(photos);
+        win.show(1, true);
+        QTest::qWait(20);  // maximised to the test screen, then given the customer's size
+        win.w.setWindowState(Qt::WindowNoState);
+        win.w.setGeometry(QRect(QPoint(0, 0), c.window));
+        QTest::qWait(20);
+        zk::ThumbList* list = win.w.Multi;
+        const QRect view = list->viewport()->rect();
+        const int cols = list->columnCount();
+        ASSERT_GE(cols, 1);
+        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+        // The last column of the first row lies wholly in view, and one more would not.
+        const QRect last = list->itemRect(std::min(cols, c.photos) - 1);
+        EXPECT_TRUE(view.contains(last)) << last.right() << " > " << view.right();
+        EXPECT_GT(list->horizontalGap() + (cols + 1) * (last.width() + list->horizontalGap()), view.width());
+        // A drop on a cell goes to that cell.
+        for (int i = 0; i < std::min(c.photos, 2 * cols); ++i)
+            EXPECT_EQ(list->insertionIndexAt(list->itemRect(i).center()), i);
+    }
 }
 
 TEST(FWybrane, TheLogoOpensTheHelpPage)

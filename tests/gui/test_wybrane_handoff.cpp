@@ -2,11 +2,13 @@
 // program's windows: the photo-count limits, the pick-up routes, the send
 // review, the login, the archive answer, the send's outcome and its clean-up,
 // and the close question. Every dialog is answered by script.
+#include "FakeBurner.h"
 #include "TestSupport.h"
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "app/Questions.h"
 #include "app/Wcbutton.h"
+#include "disc/Cdunit.h"
 #include "lab/Data.h"
 #include "lab/Leci.h"
 #include "lab/Logowanie.h"
@@ -18,6 +20,7 @@
 #include "platform/ui/ThumbList.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QTableWidget>
@@ -93,6 +96,7 @@ struct Handoff : ::testing::Test {
 
     CloseSpy mainClosed;
     zk::ThumbList* list = nullptr;
+    zk::test::FakeBurner* fakeBurner = nullptr;
 
     void SetUp() override
     {
@@ -105,6 +109,9 @@ struct Handoff : ::testing::Test {
         });
         zk::Form::setModalHandler([this](zk::Form& f) { return answer(f); });
         createGlobals();
+        auto burner = std::make_unique<zk::test::FakeBurner>();
+        fakeBurner = burner.get();
+        FCD->setBurner(std::move(burner));
         // The main window's start-up work is not part of these tests.
         A->FirstActivation = false;
         A->installEventFilter(&mainClosed);
@@ -287,19 +294,35 @@ TEST_F(Handoff, ThePickUpRouteDecidesWhereTheOrderGoes)
     open(1, true);
     struct Case {
         int route;
+        QStringList recorders;
         QStringList asked;
+        QStringList messages;
     };
+    const QStringList two{"stdio:/tmp/a.iso", "/dev/sr0 HL DVD"};
     const Case cases[] = {
-        {0, {"FOdbior"}},
-        {1, {"FOdbior", "FCD"}},
-        {2, kSend},
+        {0, two, {"FOdbior"}, {}},
+        {1, two, {"FOdbior", "FCD"}, {}},
+        {1, {}, {"FOdbior", "message"}, {QString::fromUtf8("Brak dostępnych nagrywarek !!!")}},
+        {2, two, kSend, {}},
     };
     sendFinishes = false;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.route);
+        SCOPED_TRACE(testing::Message() << c.route << " with " << c.recorders.size() << " recorders");
         route = c.route;
+        fakeBurner->devices = c.recorders;
+        fakeBurner->calls.clear();
         next();
         EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(messages, c.messages);
+        if (c.asked.contains("FCD")) {
+            // The disc window came with the recorders listed, the first chosen
+            // and its speeds read.
+            ASSERT_EQ(FCD->Drives->count(), 2);
+            EXPECT_EQ(FCD->Drives->currentText(), two.first());
+            EXPECT_EQ(fakeBurner->deviceId, two.first());
+            EXPECT_EQ(fakeBurner->calls.mid(0, 2), QStringList({"InitializeASPI", "Devices"}));
+            EXPECT_GT(FCD->Speed->count(), 1);
+        }
         // The pick-up window got the order's paper and kind.
         EXPECT_EQ(FOdbior->paperCode(), 1);
         EXPECT_EQ(FOdbior->serviceKind(), 0);

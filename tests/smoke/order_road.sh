@@ -5,17 +5,20 @@
 # send) and checks that the lab stored the three photos with thumbnails and
 # fields, the first photo as the copy turned in the photo editor; then starts
 # the program again, whose archive window opens on the kept order. Leaves
-# OUT_DIR/format_window.png, OUT_DIR/editor_window.png, OUT_DIR/editor_crop.png,
-# OUT_DIR/editor_redeye.png, OUT_DIR/sending_window.png and OUT_DIR/archive_window.png.
+# OUT_DIR/main_window_order.png, main_window_compact.png, format_window.png,
+# editor_window.png, editor_crop.png, editor_redeye.png, sending_window.png and
+# archive_window.png.
 # Usage: order_road.sh ZENKAVO_BINARY OUT_DIR LABSIM_BINARY ROAD_SHOTS_BINARY
+# (ZK_SMOKE_SCREEN=WIDTHxHEIGHT sets the screen; 1280x1024 by default)
 set -euo pipefail
 out=$2
 labsim=$3
 shots=$4
 demo=$(cd "$(dirname "$0")/../../tools/labsim/demo" && pwd)
 mkdir -p "$out"
-rm -f "$out/format_window.png" "$out/editor_window.png" "$out/editor_crop.png" "$out/editor_redeye.png" \
-  "$out/sending_window.png" "$out/archive_window.png"
+rm -f "$out"/main_window_*.png "$out/format_window.png" "$out/editor_window.png" "$out/editor_crop.png" \
+  "$out/editor_redeye.png" "$out/sending_window.png" "$out/archive_window.png"
+screen=${ZK_SMOKE_SCREEN:-1280x1024}
 
 work=$(mktemp -d)
 labsim_pid=
@@ -45,9 +48,9 @@ fi
 
 mkdir -p "$work/home" "$work/config" "$work/runtime"
 chmod 700 "$work/runtime"
-if ! env ZENKAVO_HOME="$work/home" ZENKAVO_LAB_SERVER="127.0.0.1:$port" QT_QPA_PLATFORM=xcb \
+if ! env HOME="$work/home" ZENKAVO_HOME="$work/home" ZENKAVO_LAB_SERVER="127.0.0.1:$port" QT_QPA_PLATFORM=xcb \
     XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$shots" "$out" >"$work/shots.log" 2>&1; then
+    xvfb-run -a -s "-screen 0 ${screen}x24" "$shots" "$out" >"$work/shots.log" 2>&1; then
   echo "the order's road failed"
   cat "$work/shots.log"
   exit 1
@@ -82,7 +85,8 @@ if [[ $(find "$work/home/Archiwum" -mindepth 2 -type f | wc -l) -ne 6 ]]; then
   exit 1
 fi
 
-for shot in format_window editor_window editor_crop editor_redeye sending_window archive_window; do
+for shot in main_window_order main_window_compact format_window editor_window editor_crop editor_redeye \
+  sending_window archive_window; do
   size=$(identify -format '%wx%h' "$out/$shot.png" 2>/dev/null || true)
   if [[ -z $size ]]; then
     echo "no readable screenshot $out/$shot.png"

@@ -12,11 +12,11 @@
 // it is saved too and left with "wróć".
 //
 // Usage: road_shots OUT_DIR, with ZENKAVO_HOME and ZENKAVO_LAB_SERVER set.
-// Writes OUT_DIR/format_window.png, OUT_DIR/editor_window.png (with
-// OUT_DIR/editor_crop.png and OUT_DIR/editor_redeye.png of its two modes),
-// OUT_DIR/sending_window.png and OUT_DIR/archive_window.png; exits 0 when the
-// order was sent, the main window came back with an empty order and the
-// archive window showed the order.
+// Writes OUT_DIR/main_window_order.png, main_window_compact.png,
+// format_window.png, editor_window.png (with editor_crop.png and
+// editor_redeye.png of its two modes), sending_window.png and
+// archive_window.png; exits 0 when the order was sent, the main window came
+// back with an empty order and the archive window showed the order.
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "app/Options.h"
@@ -31,11 +31,13 @@
 #include "order/Wybrane.h"
 #include "platform/AppDir.h"
 #include "platform/image/Codecs.h"
+#include "platform/ui/FolderTree.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
 #include "smoke/RoadDriving.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -45,7 +47,6 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
 
 #include <cstdio>
 #include <functional>
@@ -300,14 +301,28 @@ int main(int argc, char** argv)
     if (!QTest::qWaitFor([] { return !A->FirstActivation; }, 30000) || !FLogin->LoggedIn)
         fail("no login");
     if (!failed) {
-        A->Kata->setCurrentIndex(A->KataModel->index(photos));
+        A->Kata->setCurrentIndex(A->Kata->indexOfPath(photos));
         if (!QTest::qWaitFor([] { return !A->AddingPhotos && !A->ScanThread && A->Lista->count() == 3; }, 30000))
             fail("the folder scan did not list the three photos");
     }
     if (!failed) {
         A->DodajAllBtnClick();
-        A->DalejBtnClick(); // the whole order happens in here
+        // The main window as the customer sees it: a photo of the order selected,
+        // then the folder listed without previews.
+        auto scanned = [] { return !A->AddingPhotos && !A->ScanThread && A->Lista->count() == 3; };
+        A->Multi->select(1);
+        save(A, "main_window_order.png");
+        A->Multi->deselectAll();
+        A->Prev->setChecked(false);
+        if (!QTest::qWaitFor(scanned, 30000))
+            fail("the folder was not listed again without previews");
+        save(A, "main_window_compact.png");
+        A->Prev->setChecked(true);
+        if (!QTest::qWaitFor(scanned, 30000))
+            fail("the folder was not listed again with previews");
     }
+    if (!failed)
+        A->DalejBtnClick(); // the whole order happens in here
     if (!failed && !(DM->SendFinished && A->isVisible() && A->Multi->count() == 0 && !FWybrane->isVisible()))
         fail("the order did not end as a finished send");
     if (!failed) {
@@ -319,8 +334,9 @@ int main(int argc, char** argv)
                 [] { return QFileInfo::exists(outDir + "/archive_window.png") && !FArchiwum->isVisible(); }, 30000))
             fail("the archive window did not show the kept order");
     }
-    for (const char* shot : {"format_window.png", "editor_window.png", "editor_crop.png", "editor_redeye.png",
-                             "sending_window.png", "archive_window.png"})
+    for (const char* shot :
+         {"main_window_order.png", "main_window_compact.png", "format_window.png", "editor_window.png",
+          "editor_crop.png", "editor_redeye.png", "sending_window.png", "archive_window.png"})
         if (!QFileInfo::exists(outDir + "/" + shot))
             fail(QString("no %1").arg(shot));
     destroyGlobals();

@@ -108,6 +108,21 @@ TEST(FolderScan, ListingSkipsFoldersAndSpecialFilesAndKeepsHiddenAndBrokenOnes)
     EXPECT_LE(stopped.size(), 2);
 }
 
+TEST(FolderScan, ListingFollowsTheNameOrderOfTheOldFileSystem)
+{
+    QTemporaryDir dir;
+    const QString f = dir.path();
+    const QStringList expected = {"a.png",        "b.JPG",        "DSCF0001.JPG", "DSC_0001.JPG",
+                                  "dsc_0002.jpg", "IMG_0002.jpg", "img_0010.JPG", "IMG_1002.jpg",
+                                  "zdjęcie.jpg",  "Żaba.jpg"};
+    for (const QString& name : expected)
+        zk::test::writeAll(f + "/" + name, "x");
+    QStringList paths;
+    for (const QString& name : expected)
+        paths << f + "/" + name;
+    EXPECT_EQ(ListPhotoFiles(f), paths);
+}
+
 TEST(FolderScan, ThumbnailsFitTheCellAndKeepTheirColours)
 {
     QTemporaryDir dir;

@@ -1,9 +1,14 @@
 #include "TestSupport.h"
 #include "platform/AppDir.h"
 #include "platform/Colors.h"
+#include "platform/Files.h"
 #include "platform/Guarded.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -35,6 +40,91 @@ TEST(Guarded, EndsSilentlyOnAnyFailure)
     EXPECT_TRUE(zk::guarded("ok", [] {}));
     EXPECT_FALSE(zk::guarded("std", [] { throw std::runtime_error("x"); }));
     EXPECT_FALSE(zk::guarded("other", [] { throw 42; }));
+}
+
+TEST(FileNames, OrderedAsTheOldFileSystemOrderedThem)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        bool less;
+    } cases[] = {
+        {"DSCF0001.JPG", "DSC_0001.JPG", true},  // F before _ once folded to capitals
+        {"DSC_0001.JPG", "DSCF0001.JPG", false},
+        {"dscf0001.jpg", "DSC_0001.JPG", true},  // letter case does not count
+        {"a.jpg", "B.jpg", true},
+        {"IMG_0002.jpg", "img_0010.jpg", true},
+        {"img_9.jpg", "IMG_10.jpg", false},  // code units, not numbers
+        {"abc", "abcd", true},
+        {"Żaba.jpg", "zebra.jpg", false},  // beyond Z
+        {"ą.jpg", "Ą.jpg", false},         // equal but for case: ordinal, capital first
+        {"Ą.jpg", "ą.jpg", true},
+        {"same", "same", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zk::fileNameLess(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.less) << c.a << " < " << c.b;
+
+    QStringList names{"IMG_0010.JPG", "DSC_0001.JPG", "img_0001.jpg", "DSCF0001.JPG", "a.png"};
+    zk::sortFileNames(names);
+    EXPECT_EQ(names, (QStringList{"a.png", "DSCF0001.JPG", "DSC_0001.JPG", "img_0001.jpg", "IMG_0010.JPG"}));
+}
+
+TEST(Volumes, OnlyDrivesACustomerReadsPhotosFrom)
+{
+    const QString home = "/home/jan";
+    const struct {
+        const char* root;
+        const char* device;
+        bool listed;
+    } cases[] = {
+        {"/media/jan/KARTA", "/dev/sdb1", true},
+        {"/run/media/jan/USB", "/dev/sdc1", true},
+        {"/mnt/zdjecia", "/dev/mmcblk0p1", true},
+        {"/dane", "/dev/nvme0n1p3", true},
+        {"/", "/dev/sda2", false},
+        {"/boot/efi", "/dev/sda1", false},
+        {"/var", "/dev/sda3", false},
+        {"/home", "/dev/sda4", false},
+        {"/home/jan/usb", "/dev/sdd1", false},  // shown under the home folder
+        {"/snap/core/1", "/dev/loop3", false},
+        {"/media/jan/obraz", "/dev/loop0", false},
+        {"/run/user/1000", "tmpfs", false},
+        {"/run/lock", "/dev/sda9", false},
+        {"/proc", "proc", false},
+        {"/mnt/siec", "//serwer/zdjecia", false},
+        {"/etc/hosts", "/dev/sda2", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zk::isCustomerVolume(c.root, c.device, home), c.listed) << c.root;
+}
+
+TEST(Files, CopiesNeverReplaceAndFollowLinks)
+{
+    using Copy = bool (*)(const QString&, const QString&);
+    for (const auto& [name, copy] : {std::pair<const char*, Copy>{"copy", zk::copyNoReplace},
+                                     std::pair<const char*, Copy>{"link or copy", zk::linkOrCopyNoReplace}}) {
+        SCOPED_TRACE(name);
+        QTemporaryDir dir;
+        const QString photo = dir.filePath("a.jpg");
+        zk::test::writeAll(photo, "zdjecie");
+        ASSERT_TRUE(QFile::link(photo, dir.filePath("link.jpg")));
+        zk::test::writeAll(dir.filePath("taken.jpg"), "inny");
+
+        EXPECT_TRUE(copy(photo, dir.filePath("b.jpg")));
+        EXPECT_EQ(zk::test::readAll(dir.filePath("b.jpg")), "zdjecie");
+        // A link is followed: the copy is the photo, not a second link.
+        EXPECT_TRUE(copy(dir.filePath("link.jpg"), dir.filePath("c.jpg")));
+        EXPECT_FALSE(QFileInfo(dir.filePath("c.jpg")).isSymLink());
+        EXPECT_EQ(zk::test::readAll(dir.filePath("c.jpg")), "zdjecie");
+        // Nothing is replaced, and a missing photo copies nothing.
+        EXPECT_FALSE(copy(photo, dir.filePath("taken.jpg")));
+        EXPECT_EQ(zk::test::readAll(dir.filePath("taken.jpg")), "inny");
+        EXPECT_FALSE(copy(dir.filePath("nie ma.jpg"), dir.filePath("d.jpg")));
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("d.jpg")));
+        // Deleting the copy leaves the photo.
+        EXPECT_TRUE(QFile::remove(dir.filePath("b.jpg")));
+        EXPECT_EQ(zk::test::readAll(photo), "zdjecie");
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "order/rules/FolderScan.h"
 
+#include "platform/Files.h"
 #include "platform/image/Codecs.h"
 
 #include <QDir>
@@ -49,20 +50,25 @@ QString ScanEntryPath(const QString& folder, const QString& name)
 
 QStringList ListPhotoFiles(const QString& folder, const std::function<bool()>& stop)
 {
-    QStringList paths;
     if (folder.isEmpty())
-        return paths;
+        return {};
     // System: pipes, sockets, devices and links to nothing are reported too, so
     // that the rule above, not the filter, decides about them.
+    QStringList names;
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         it.next();
         const QString name = it.fileName();
         if (IsPhotoName(name) && IsListedEntry(name, kindOf(it.fileInfo())))
-            paths << ScanEntryPath(folder, name);
+            names << name;
         if (stop && stop())
             break;
     }
+    zk::sortFileNames(names);
+    QStringList paths;
+    paths.reserve(names.size());
+    for (const QString& name : names)
+        paths << ScanEntryPath(folder, name);
     return paths;
 }
 

@@ -30,9 +30,9 @@ bool IsListedEntry(const QString& name, EntryKind kind);
 // also for a folder that already ends with one (the root).
 QString ScanEntryPath(const QString& folder, const QString& name);
 
-// The listed entries of a folder as full paths, hidden ones included, in the order
-// the file system returns them (not sorted). stop is asked after every entry; the
-// listing ends as soon as it answers true. A missing folder lists nothing.
+// The listed entries of a folder as full paths, hidden ones included, in the
+// old platform's name order (zk::fileNameLess). stop is asked after every entry;
+// the listing ends as soon as it answers true. A missing folder lists nothing.
 QStringList ListPhotoFiles(const QString& folder, const std::function<bool()>& stop = {});
 
 // Which picture a listed file gets.

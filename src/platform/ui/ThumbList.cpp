@@ -44,6 +44,7 @@ ThumbList::ThumbList(QWidget* parent) : QAbstractScrollArea(parent)
     selectionColor_ = palette().color(QPalette::Highlight);
     viewBg_ = palette().color(QPalette::Window);
     displayCache_.setMaxCost(kDisplayCacheKb);
+    updateStripHeight();
     updateScrollBars();
 }
 
@@ -355,7 +356,27 @@ void ThumbList::setVerticalGap(int px)
 void ThumbList::setCaptionHeight(int px)
 {
     captionHeight_ = std::max(0, px);
+    updateStripHeight();
     changed();
+}
+
+void ThumbList::updateStripHeight()
+{
+    // One line, centred, with room for the ink of accented capitals and of
+    // descenders where a font draws them beyond its ascent or descent.
+    const QFontMetrics fm(font());
+    const QRect ink = fm.tightBoundingRect(QStringLiteral(u"ŻÓŚĆŃŹĄĘgjpqy"));
+    const int beyond = std::max({0, -ink.top() - fm.ascent(), ink.bottom() + 1 - fm.descent()});
+    stripHeight_ = std::max(captionHeight_, fm.height() + (beyond > 0 ? 2 * (beyond + 1) : 0));
+}
+
+void ThumbList::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        updateStripHeight();
+        changed();
+    }
 }
 
 void ThumbList::setThumbBackground(const QColor& color)
@@ -642,7 +663,7 @@ QRect ThumbList::contentRect(int i) const
 {
     const int cols = columnCount();
     const QSize p = pitch();
-    return QRect(QPoint(hGap_ + (i % cols) * p.width(), vGap_ + (i / cols) * p.height()), thumbSize_);
+    return QRect(QPoint(hGap_ + (i % cols) * p.width(), vGap_ + (i / cols) * p.height()), cellSize());
 }
 
 QRect ThumbList::itemRect(int i) const
@@ -658,7 +679,7 @@ int ThumbList::indexAt(const QPoint& pos) const
     if (c.x() < 0 || c.y() < 0)
         return -1;
     const QSize p = pitch();
-    if (c.x() % p.width() >= thumbSize_.width() || c.y() % p.height() >= thumbSize_.height())
+    if (c.x() % p.width() >= cellSize().width() || c.y() % p.height() >= cellSize().height())
         return -1;
     const int col = c.x() / p.width();
     const int row = c.y() / p.height();
@@ -756,11 +777,11 @@ QRect ThumbList::pictureBox(const Item& item, const QRect& cell) const
     int top = cell.top();
     int bottom = cell.bottom() + 1;
     if (!item.captions[int(Caption::Top)].text.isEmpty())
-        top += captionHeight_;
+        top += stripHeight_;
     if (!item.captions[int(Caption::Bottom)].text.isEmpty())
-        bottom -= captionHeight_;
+        bottom -= stripHeight_;
     if (!item.captions[int(Caption::Info)].text.isEmpty())
-        bottom -= captionHeight_;
+        bottom -= stripHeight_;
     return QRect(cell.left(), top, cell.width(), std::max(0, bottom - top));
 }
 
@@ -805,7 +826,7 @@ void ThumbList::paintItem(QPainter& p, int index, const QRect& cell, QRect& thum
 
     auto strip = [&](Caption which, int top) {
         const CaptionData& c = it.captions[int(which)];
-        const QRect r(cell.left(), top, cell.width(), captionHeight_);
+        const QRect r(cell.left(), top, cell.width(), stripHeight_);
         if (c.style.background.isValid())
             p.fillRect(r, c.style.background);
         p.setFont(c.style.font);
@@ -818,13 +839,14 @@ void ThumbList::paintItem(QPainter& p, int index, const QRect& cell, QRect& thum
     if (!it.captions[int(Caption::Top)].text.isEmpty())
         strip(Caption::Top, cell.top());
     if (!it.captions[int(Caption::Bottom)].text.isEmpty()) {
-        bottom -= captionHeight_;
+        bottom -= stripHeight_;
         strip(Caption::Bottom, bottom);
     }
     if (!it.captions[int(Caption::Info)].text.isEmpty())
-        strip(Caption::Info, bottom - captionHeight_);
+        strip(Caption::Info, bottom - stripHeight_);
 
-    if (marked && selectionStyle_ == SelectionStyle::Frame && selectionFrameWidth_ > 0) {
+    // A filled selection gets the frame too: the caption strips cover the fill.
+    if (marked && selectionFrameWidth_ > 0) {
         const qreal w = selectionFrameWidth_;
         QPen pen(selectionColor_, w);
         pen.setJoinStyle(Qt::MiterJoin);

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -135,8 +136,11 @@ public:
     int verticalGap() const { return vGap_; }
     void setVerticalGap(int px);
     // Height of each caption strip; a strip is reserved only for a caption with text.
+    // A strip is never lower than one line of the list's font, and a cell never
+    // lower than one strip, so no caption is cut.
     int captionHeight() const { return captionHeight_; }
     void setCaptionHeight(int px);
+    int stripHeight() const { return stripHeight_; }
     QColor thumbBackground() const { return thumbBg_; }
     void setThumbBackground(const QColor& color);
     QColor viewBackground() const { return viewBg_; }
@@ -242,6 +246,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct PayloadBase {
@@ -284,7 +289,9 @@ private:
     void repaintItems();     // repaint unless locked
     void updateScrollBars();
     QPoint scrollOffset() const;
-    QSize pitch() const { return {thumbSize_.width() + hGap_, thumbSize_.height() + vGap_}; }
+    void updateStripHeight();
+    QSize cellSize() const { return {thumbSize_.width(), std::max(thumbSize_.height(), stripHeight_)}; }
+    QSize pitch() const { return cellSize() + QSize(hGap_, vGap_); }
     QRect contentRect(int i) const;
     QRect pictureBox(const Item& item, const QRect& cell) const;
     const QImage& displayImage(const Item& item, const QSize& box, QImage& scratch);
@@ -317,6 +324,7 @@ private:
     int hGap_ = 4;
     int vGap_ = 4;
     int captionHeight_ = 15;
+    int stripHeight_ = 15;
     QColor thumbBg_{Qt::white};
     QColor viewBg_;
     QColor selectionColor_;

@@ -654,9 +654,17 @@ TEST_F(EditorModes, CropForcedFormatStepsMouseAndConfirmCutTheSavedCopy)
     drag(at(10, 30), at(110, 159));
     EXPECT_EQ(frame(), "(10,30,110,80)");
 
+    // Held, then released after some repeats: the release takes one step more.
+    QTest::mousePress(edit.WCButton10, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit.Image->frame()->y1 < 30; }, 5000));
+    const int held = edit.Image->frame()->y1;
+    QTest::mouseRelease(edit.WCButton10, Qt::LeftButton);
+    const int top = held >= 5 ? held - 5 : held;
+    EXPECT_EQ(frame(), frameText(compose::CropFrame{10, top, 110, top + 50}));
+
     EXPECT_FALSE(edit.Modified);
     QTest::mouseClick(edit.WCButton4, Qt::LeftButton); // "zatwierdź"
-    const QImage cut = photo.copy(10, 30, 100, 50);
+    const QImage cut = photo.copy(10, top, 100, 50);
     EXPECT_TRUE(edit.edit().photo() == cut);
     EXPECT_TRUE(edit.edit().undoState() == photo);
     EXPECT_TRUE(edit.Modified);

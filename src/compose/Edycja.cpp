@@ -1,4 +1,5 @@
 #include "compose/Edycja.h"
+#include "compose/rules/RedEye.h"
 
 #include "app/ButtonFaces.h"
 #include "app/Pictures.h"
@@ -30,6 +31,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <exception>
 #include <initializer_list>
 #include <thread>
@@ -153,11 +155,9 @@ void TFEdit::buildLayout()
     Panel2->setObjectName("Panel2");
     auto* p2 = new QVBoxLayout(Panel2);
     p2->setContentsMargins(0, 0, 0, 0);
-    Prev = new zk::ImageView(Panel2);
+    Prev = new compose::LoupeView(Panel2);
     Prev->setObjectName("Prev");
-    Prev->setBackground(Qt::white);
-    Prev->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Prev->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Prev->setZoom(compose::kLoupeZoom);
     Prev->setFixedHeight(180);
     p2->addWidget(Prev);
     Panel1 = new QWidget(Border2);
@@ -179,7 +179,7 @@ void TFEdit::buildLayout()
     auto* b1 = new QVBoxLayout(Border1);
     b1->setContentsMargins(0, 0, 0, 0);
     b1->setSpacing(2);
-    Image = new zk::ImageView(Border1);
+    Image = new compose::EditView(Border1);
     Image->setObjectName("Image");
     Image->setBackground(zk::fromBgr(kWindowColour));
     Image->installEventFilter(this);
@@ -355,6 +355,47 @@ void TFEdit::buildLayout()
     connect(DalejBtn, &TWCButton::OnClick, this, &TFEdit::DalejBtnClick);
     connect(WrocBtn, &TWCButton::OnClick, this, &TFEdit::WrocBtnClick);
     connect(Logo, &TWCButton::OnClick, this, &TFEdit::LogoClick);
+
+    // Crop mode: the six stepping buttons repeat while held, the release stops them.
+    connect(Kadr, &TWCButton::OnClick, this, &TFEdit::IAeverButton22Click);
+    const struct {
+        TWCButton* button;
+        void (TFEdit::*click)();
+        void (TFEdit::*down)();
+    } steppers[] = {
+        {WCButton3, &TFEdit::SizeDownClick, &TFEdit::SizeDownMouseDown},
+        {WCButton2, &TFEdit::SizeUPClick, &TFEdit::SizeUPMouseDown},
+        {WCButton8, &TFEdit::LEClick, &TFEdit::LEMouseDown},
+        {WCButton10, &TFEdit::UPClick, &TFEdit::UPMouseDown},
+        {WCButton7, &TFEdit::DOClick, &TFEdit::DOMouseDown},
+        {WCButton9, &TFEdit::PRClick, &TFEdit::PRMouseDown},
+    };
+    for (const auto& s : steppers) {
+        connect(s.button, &TWCButton::OnClick, this, s.click);
+        connect(s.button, &TWCButton::OnMouseDown, this, s.down);
+        connect(s.button, &TWCButton::OnMouseUp, this, &TFEdit::PRMouseUp);
+    }
+    connect(Timer1, &QTimer::timeout, this, &TFEdit::Timer1Timer);
+    connect(WCButton6, &TWCButton::OnClick, this, &TFEdit::BSMorphButton30Click);
+    connect(WCButton5, &TWCButton::OnClick, this, &TFEdit::BSMorphButton22Click);
+    connect(WCButton4, &TWCButton::OnClick, this, &TFEdit::ZatwierdzBtnClick);
+    connect(Image, &compose::EditView::frameChanging, this, [this] {
+        ImageBeforeSelectionChange();
+        ImageSelectionChanging();
+    });
+    connect(Image, &compose::EditView::frameChanged, this, &TFEdit::ImageSelectionChange);
+
+    // Red-eye mode.
+    connect(Redukcja, &TWCButton::OnClick, this, &TFEdit::IAeverButton4Click);
+    connect(AnulujBtn, &TWCButton::OnClick, this, &TFEdit::BSMorphButton9Click);
+    connect(ZatwierdzBtn, &TWCButton::OnClick, this, &TFEdit::ZatwierdzBtnClick);
+    connect(Image, &compose::EditView::pointerMoved, this, &TFEdit::ImageMouseMove);
+    connect(Image, &compose::EditView::clicked, this, &TFEdit::ImageClick);
+    connect(Prev, &compose::LoupeView::pressed, this, &TFEdit::PrevMouseDown);
+    connect(Prev, &compose::LoupeView::moved, this, &TFEdit::PrevMouseMove);
+    connect(Prev, &compose::LoupeView::released, this, &TFEdit::PrevMouseUp);
+    connect(Prev, &compose::LoupeView::entered, this, &TFEdit::PrevMouseEnter);
+    connect(Prev, &compose::LoupeView::left, this, &TFEdit::PrevMouseLeave);
 }
 
 void TFEdit::showLayout(Layout layout)
@@ -504,6 +545,10 @@ void TFEdit::hideEvent(QHideEvent* event)
     zk::Form::hideEvent(event);
     // Closing, whatever closed the window: the view and the undo state emptied.
     if (!event->spontaneous() && !busy_) {
+        Timer1->stop();
+        Image->setFrameTool(false);
+        Image->setFrame(std::nullopt);
+        Prev->clearPicture();
         Image->clear();
         edit_.clear();
         display_ = QImage();
@@ -787,4 +832,334 @@ void TFEdit::LogoClick()
     else if (LabBrand && host && host->editorServiceKind() == 4)
         page = LabPage::EditorAlbumHelp;
     zk::OpenUrl(LabPageUrl(page, LabBrand));
+}
+
+// --- crop mode ------------------------------------------------------------------------------
+
+void TFEdit::IAeverButton22Click()
+{
+    if (busy_ || edit_.photo().isNull())
+        return;
+    showLayout(Layout::Crop);
+    edit_.saveUndo();
+    undoDisplay_ = display_;
+    Image->setFrameTool(true);
+    Image->setFrame(std::nullopt);
+    const QSize size = edit_.photo().size();
+    EditorHost* format = FormatWindow;
+    const float held = format ? format->editorCropAspect() : 0.0f;
+    const compose::CropEntry entry =
+        compose::EnterCrop(held, format && format->editorForcedFormat(), FromDesigner, size.width(), size.height());
+    cropForced_ = entry.forced;
+    cropAspect_ = entry.aspect;
+    // The ratio goes back to the format window, as its inversions do; the designer's
+    // crop is none of the format window's business.
+    if (format && !FromDesigner)
+        format->setEditorCropAspect(cropAspect_);
+    Image->setSideHandles(!cropForced_);
+    applyFrameRatio();
+    Image->setFrame(entry.frame);
+}
+
+void TFEdit::applyFrameRatio()
+{
+    Image->setKeepAspect(cropForced_);
+    Image->setAspect(cropAspect_);
+}
+
+void TFEdit::ImageBeforeSelectionChange()
+{
+    applyFrameRatio();
+}
+
+void TFEdit::ImageSelectionChanging()
+{
+    applyFrameRatio();
+    // A drag that starts without a frame: dynamic, the whole photo; forced, nothing
+    // until the customer draws one.
+    if (Image->frameTool() && !Image->frame() && !cropForced_) {
+        const QSize size = edit_.photo().size();
+        Image->setFrame(compose::CropFrame{0, 0, size.width(), size.height()});
+    }
+}
+
+void TFEdit::ImageSelectionChange()
+{
+    applyFrameRatio();
+}
+
+void TFEdit::frameStep(const std::optional<compose::CropFrame>& moved, int repeat)
+{
+    if (!moved)
+        return;
+    Image->setFrame(*moved);
+    if (repeat)
+        RepeatMode = repeat;
+}
+
+void TFEdit::UPClick()
+{
+    if (const auto& f = Image->frame())
+        frameStep(compose::MoveCropFrame(*f, compose::CropMove::Up, edit_.photo().width(), edit_.photo().height()), 1);
+}
+
+void TFEdit::DOClick()
+{
+    if (const auto& f = Image->frame())
+        frameStep(compose::MoveCropFrame(*f, compose::CropMove::Down, edit_.photo().width(), edit_.photo().height()),
+                  2);
+}
+
+void TFEdit::LEClick()
+{
+    if (const auto& f = Image->frame())
+        frameStep(compose::MoveCropFrame(*f, compose::CropMove::Left, edit_.photo().width(), edit_.photo().height()),
+                  3);
+}
+
+void TFEdit::PRClick()
+{
+    if (const auto& f = Image->frame())
+        frameStep(compose::MoveCropFrame(*f, compose::CropMove::Right, edit_.photo().width(), edit_.photo().height()),
+                  4);
+}
+
+void TFEdit::SizeDownClick()
+{
+    if (const auto& f = Image->frame())
+        frameStep(compose::ShrinkCropFrame(*f, cropAspect_), 0);
+}
+
+void TFEdit::SizeUPClick()
+{
+    if (const auto& f = Image->frame())
+        frameStep(compose::GrowCropFrame(*f, cropAspect_, edit_.photo().width()), 0);
+}
+
+void TFEdit::UPMouseDown()
+{
+    RepeatMode = 1;
+    Timer1->start();
+}
+void TFEdit::DOMouseDown()
+{
+    RepeatMode = 2;
+    Timer1->start();
+}
+void TFEdit::LEMouseDown()
+{
+    RepeatMode = 3;
+    Timer1->start();
+}
+void TFEdit::PRMouseDown()
+{
+    RepeatMode = 4;
+    Timer1->start();
+}
+void TFEdit::SizeDownMouseDown()
+{
+    RepeatMode = 5;
+    Timer1->start();
+}
+void TFEdit::SizeUPMouseDown()
+{
+    RepeatMode = 6;
+    Timer1->start();
+}
+
+void TFEdit::PRMouseUp()
+{
+    Timer1->stop();
+}
+
+void TFEdit::Timer1Timer()
+{
+    switch (RepeatMode) {
+    case 1:
+        UPClick();
+        break;
+    case 2:
+        DOClick();
+        break;
+    case 3:
+        LEClick();
+        break;
+    case 4:
+        PRClick();
+        break;
+    case 5:
+        SizeDownClick();
+        break;
+    case 6:
+        SizeUPClick();
+        break;
+    default:
+        break;
+    }
+}
+
+void TFEdit::BSMorphButton30Click()
+{
+    const QSize size = edit_.photo().size();
+    const compose::CropSwap swap = compose::SwapCropFrame(Image->frame(), cropAspect_, size.width(), size.height());
+    cropAspect_ = swap.aspect;
+    if (FormatWindow && !FromDesigner)
+        FormatWindow->setEditorCropAspect(cropAspect_);
+    Image->setAspect(cropAspect_);
+    Image->setFrame(swap.frame);
+}
+
+void TFEdit::leaveMode()
+{
+    Timer1->stop();
+    Painting = false;
+    Image->setFrameTool(false);
+    Image->setKeepAspect(false);
+    Image->setFrame(std::nullopt);
+    Prev->clearPicture();
+    showLayout(Layout::Tools);
+}
+
+void TFEdit::restoreUndo()
+{
+    if (edit_.undo()) {
+        display_ = undoDisplay_;
+        showPhoto();
+    }
+}
+
+void TFEdit::ZatwierdzBtnClick()
+{
+    if (busy_)
+        return;
+    if (layout_ == Layout::Crop && Image->frame() && !edit_.photo().isNull()) {
+        const compose::CropFrame f = *Image->frame();
+        zk::guarded("FEdit.ZatwierdzBtnClick", [&] {
+            const QImage source = edit_.beginOp();
+            undoDisplay_ = display_;
+            QImage result;
+            QImage shown;
+            const QSize box = displayBox();
+            runWork([&](std::atomic<int>& percent) {
+                result = source.copy(f.x1, f.y1, f.width(), f.height());
+                percent = 50;
+                shown = displayCopy(result, box);
+            });
+            if (!result.isNull())
+                display_ = shown;
+            edit_.finishOp(std::move(result));
+            showPhoto();
+        });
+    }
+    leaveMode();
+    Modified = true;
+}
+
+void TFEdit::BSMorphButton22Click()
+{
+    if (busy_)
+        return;
+    leaveMode();
+    restoreUndo();
+}
+
+// --- red-eye mode ---------------------------------------------------------------------------
+
+void TFEdit::IAeverButton4Click()
+{
+    if (busy_ || edit_.photo().isNull())
+        return;
+    showLayout(Layout::RedEye);
+    // The loupe's own copy, the same size as the photo (shared until painted).
+    Prev->setPicture(edit_.photo());
+    Prev->setOffset({0, 0});
+    LoupeFrozen = false;
+    Painting = false;
+    edit_.saveUndo();
+    undoDisplay_ = display_;
+}
+
+void TFEdit::BSMorphButton9Click()
+{
+    if (busy_)
+        return;
+    leaveMode();
+    restoreUndo();
+}
+
+void TFEdit::ImageMouseMove(QPointF photoPoint)
+{
+    if (Border2->isHidden() || LoupeFrozen)
+        return;
+    Prev->setOffset(compose::LoupeOffset(std::floor(photoPoint.x()), std::floor(photoPoint.y()), Prev->zoom()));
+}
+
+void TFEdit::ImageClick()
+{
+    LoupeFrozen = !LoupeFrozen;
+}
+
+void TFEdit::PrevMouseDown(QPoint pixel)
+{
+    Painting = true;
+    PrevMouseMove(pixel);
+}
+
+void TFEdit::PrevMouseMove(QPoint pixel)
+{
+    if (!Painting || busy_ || Border2->isHidden() || edit_.photo().isNull())
+        return;
+    const QRect block = edit_.paintGrey(Prev->picture(), pixel.x(), pixel.y());
+    if (block.isEmpty())
+        return;
+    Prev->pictureChanged();
+    showPainted(block);
+}
+
+void TFEdit::PrevMouseUp()
+{
+    Painting = false;
+}
+void TFEdit::PrevMouseEnter()
+{
+    Painting = false;
+}
+void TFEdit::PrevMouseLeave()
+{
+    Painting = false;
+}
+
+void TFEdit::showPainted(const QRect& block)
+{
+    const QImage& photo = edit_.photo();
+    if (display_.isNull() || display_.size() == photo.size()) {
+        display_ = photo; // the view shows the photo itself
+    } else {
+        // A screen-sized copy: the display pixels over the block made again from
+        // the photo, each the mean of the photo pixels it covers.
+        const double sx = double(display_.width()) / photo.width();
+        const double sy = double(display_.height()) / photo.height();
+        const QRect shown = QRectF(block.x() * sx, block.y() * sy, block.width() * sx, block.height() * sy)
+                                .toAlignedRect()
+                                .intersected(display_.rect());
+        for (int dy = shown.top(); dy <= shown.bottom(); ++dy) {
+            const int y0 = std::min(int(dy / sy), photo.height() - 1);
+            const int y1 = std::clamp(int(std::ceil((dy + 1) / sy)), y0 + 1, photo.height());
+            uchar* out = display_.scanLine(dy) + 3 * shown.left();
+            for (int dx = shown.left(); dx <= shown.right(); ++dx, out += 3) {
+                const int x0 = std::min(int(dx / sx), photo.width() - 1);
+                const int x1 = std::clamp(int(std::ceil((dx + 1) / sx)), x0 + 1, photo.width());
+                int sum[3] = {0, 0, 0};
+                for (int y = y0; y < y1; ++y) {
+                    const uchar* in = photo.constScanLine(y) + 3 * x0;
+                    for (int x = x0; x < x1; ++x, in += 3)
+                        sum[0] += in[0], sum[1] += in[1], sum[2] += in[2];
+                }
+                const int n = (y1 - y0) * (x1 - x0);
+                for (int c = 0; c < 3; ++c)
+                    out[c] = uchar(sum[c] / n);
+            }
+        }
+    }
+    Image->setImage(display_, photo.size());
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The photo editor "Edycja": turns, grey and sepia, brightness, contrast,
-// saturation and single colour channels of one photo of an order, with one
-// level of undo; the edited photo is saved as a new JPEG in Temp/ and the
-// order item pointed at it.
+// saturation and single colour channels of one photo of an order, cropping to
+// the print format and red-eye reduction, with one level of undo; the edited
+// photo is saved as a new JPEG in Temp/ and the order item pointed at it.
 #include "compose/EditorHost.h"
+#include "compose/EditorViews.h"
 #include "compose/rules/PhotoEdit.h"
 #include "platform/ui/Form.h"
 
@@ -16,9 +17,6 @@ class QLabel;
 class QProgressBar;
 class QTimer;
 class TWCButton;
-namespace zk {
-class ImageView;
-}
 
 class TFEdit : public zk::Form {
     Q_OBJECT
@@ -48,7 +46,7 @@ public:
     QLabel* Label15 = nullptr;  // the calibration note across the top
     TWCButton* Logo = nullptr;  // help
     QWidget* Border1 = nullptr; // the photo and the status panel
-    zk::ImageView* Image = nullptr;
+    compose::EditView* Image = nullptr;
     QWidget* Panel14 = nullptr; // the status panel
     QProgressBar* BarMulti = nullptr;
     QLabel* FileLab = nullptr;
@@ -109,7 +107,7 @@ public:
     // The loupe panel (left, lower part).
     QWidget* Border2 = nullptr;
     QWidget* Panel2 = nullptr;
-    zk::ImageView* Prev = nullptr;
+    compose::LoupeView* Prev = nullptr;
     QWidget* Panel1 = nullptr;
     TWCButton* AnulujBtn = nullptr;
     TWCButton* ZatwierdzBtn = nullptr;
@@ -155,6 +153,44 @@ public slots:
     // Progress of the running work in percent.
     void ProcProgress(int percent);
 
+    // Crop mode.
+    void IAeverButton22Click(); // "kadrowanie": enter
+    void UPClick();
+    void DOClick();
+    void LEClick();
+    void PRClick();
+    void SizeDownClick();
+    void SizeUPClick();
+    void UPMouseDown();
+    void DOMouseDown();
+    void LEMouseDown();
+    void PRMouseDown();
+    void SizeDownMouseDown();
+    void SizeUPMouseDown();
+    void PRMouseUp();
+    void Timer1Timer();
+    void BSMorphButton30Click(); // swap the frame's orientation
+    void ZatwierdzBtnClick();    // confirm crop or red-eye mode
+    void BSMorphButton22Click(); // cancel crop mode
+    void ImageBeforeSelectionChange();
+    void ImageSelectionChanging();
+    void ImageSelectionChange();
+
+    // Red-eye mode.
+    void IAeverButton4Click();  // "redukcja czerwonych oczu": enter
+    void BSMorphButton9Click(); // cancel
+    void ImageMouseMove(QPointF photoPoint);
+    void ImageClick();
+    void PrevMouseDown(QPoint pixel);
+    void PrevMouseMove(QPoint pixel);
+    void PrevMouseUp();
+    void PrevMouseEnter();
+    void PrevMouseLeave();
+
+    // The crop ratio the mode works with (height / width) and its format mode.
+    float cropAspect() const { return cropAspect_; }
+    bool cropForced() const { return cropForced_; }
+
 protected:
     void FormShow() override;
     void FormActivate() override;
@@ -183,10 +219,22 @@ private:
     void showCounters();
     bool save();
     void closeEditor();
+    // The frame ratio and keep-aspect of the format mode on the view.
+    void applyFrameRatio();
+    // Leaving either mode: the frame tool off and the tool layout back.
+    void leaveMode();
+    // The undo state back into the photo (cancelling a mode).
+    void restoreUndo();
+    // A frame step of the crop panel; `repeat` is the RepeatMode it sets when it acts.
+    void frameStep(const std::optional<compose::CropFrame>& moved, int repeat);
+    // Redraws the part of the shown photo a brush stroke changed.
+    void showPainted(const QRect& block);
 
     compose::PhotoEdit edit_;
     QImage display_;     // the photo as the view shows it
     QImage undoDisplay_; // the undo state as the view shows it
     bool busy_ = false;
     Layout layout_ = Layout::Tools;
+    float cropAspect_ = 1;
+    bool cropForced_ = false;
 };

@@ -4,6 +4,7 @@
 #include "app/Wcbutton.h"
 #include "compose/Edycja.h"
 #include "compose/rules/PhotoEdit.h"
+#include "compose/rules/RedEye.h"
 #include "order/rules/AutoLevels.h"
 #include "order/rules/Opis.h"
 #include "platform/image/Codecs.h"
@@ -517,6 +518,411 @@ TEST_F(Editor, LayoutsAndTheEditionSwitch)
         e.showLayout(TFEdit::Layout::Tools);
         EXPECT_EQ(!e.Sepia->isHidden(), c.priceVariant == 0);
     }
+}
+
+// --- crop and red-eye modes -------------------------------------------------------------------
+
+std::string frameText(const std::optional<compose::CropFrame>& f)
+{
+    if (!f)
+        return "none";
+    return QString("(%1,%2,%3,%4)").arg(f->x1).arg(f->y1).arg(f->x2).arg(f->y2).toStdString();
+}
+
+// The editor opened on a photo of `size`, ready for a mode; the saved copy's
+// pixels are caught on their way to the JPEG writer.
+class EditorModes : public Editor {
+protected:
+    void openPhoto(QSize size)
+    {
+        photo = photoPixels(size);
+        ASSERT_TRUE(photo.save(photoFile, "PNG"));
+        TFEdit::setPhotoWriter([this](const QImage& p, int quality, const QString& path) {
+            written = p;
+            return zk::saveJpeg(p, quality, path);
+        });
+        open();
+    }
+    // A mode's panel changes the view's size: the layout and the view's fit settle
+    // before the mouse goes by photo pixels.
+    void enter(TWCButton* mode)
+    {
+        QTest::mouseClick(mode, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return edit.Image->zoom() == edit.Image->fittedZoom(); }, 5000))
+            << edit.Image->zoom() << " " << edit.Image->fittedZoom();
+        // Above 100 % the middle of a photo pixel is a point of the mouse inside it.
+        ASSERT_GT(edit.Image->zoom(), 100.0);
+    }
+    // The viewport point over the middle of photo pixel (x, y).
+    QPoint at(int x, int y) const { return edit.Image->fromPhoto(QPointF(x + 0.5, y + 0.5)).toPoint(); }
+    QWidget* view() const { return edit.Image->viewport(); }
+    void drag(QPoint from, QPoint to)
+    {
+        QTest::mousePress(view(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(view(), (from + to) / 2);
+        QTest::mouseMove(view(), to);
+        QTest::mouseRelease(view(), Qt::LeftButton, {}, to);
+    }
+    std::string frame() const { return frameText(edit.Image->frame()); }
+    // What the view shows a few screen pixels off the point over photo point (x, y).
+    QColor shownAt(const QImage& grab, double x, double y, QPoint off = {}) const
+    {
+        return grab.pixelColor(edit.Image->fromPhoto(QPointF(x, y)).toPoint() + off);
+    }
+    static bool white(const QColor& c) { return c.red() > 235 && c.green() > 235 && c.blue() > 235; }
+    // "dalej": the copy written to Temp/ and the item pointed at it.
+    void saveAndCheck(const QImage& expected)
+    {
+        QTest::mouseClick(edit.DalejBtn, Qt::LeftButton);
+        ASSERT_FALSE(edit.isVisible());
+        EXPECT_EQ(written.size(), expected.size());
+        EXPECT_TRUE(written == expected);
+        const QImage file(home.file("Temp/IMG_12340.jpg"));
+        EXPECT_EQ(file.size(), expected.size());
+        EXPECT_EQ(host.list.fileName(item), home.file("Temp/IMG_12340.jpg"));
+    }
+
+    QImage photo;
+    QImage written;
+};
+
+TEST_F(EditorModes, CropForcedFormatStepsMouseAndConfirmCutTheSavedCopy)
+{
+    host.aspect = 0.5f;
+    openPhoto({240, 160});
+    enter(edit.Kadr);
+    ASSERT_FALSE(edit.Panel3->isHidden());
+    EXPECT_TRUE(edit.Border2->isHidden());
+    EXPECT_TRUE(edit.DalejBtn->isHidden());
+    EXPECT_TRUE(edit.Image->keepAspect());
+    EXPECT_FALSE(edit.Image->sideHandles()); // forced: corner handles only
+    EXPECT_EQ(host.aspect, 0.5f);
+    // Full width, 120 high, centred.
+    EXPECT_EQ(frame(), "(0,20,240,140)");
+    {
+        // The photo outside the frame dimmed, inside as it is; handles at the corners only.
+        const QImage grab = view()->grab().toImage();
+        const QColor outside = shownAt(grab, 120.5, 5.5), inside = shownAt(grab, 120.5, 80.5);
+        const QColor out0 = photo.pixelColor(120, 5), in0 = photo.pixelColor(120, 80);
+        EXPECT_LT(outside.red() + outside.green() + outside.blue(), 0.6 * (out0.red() + out0.green() + out0.blue()));
+        EXPECT_NEAR(inside.red(), in0.red(), 12);
+        EXPECT_NEAR(inside.blue(), in0.blue(), 12);
+        EXPECT_TRUE(white(shownAt(grab, 0, 20, {2, 1})));
+        EXPECT_FALSE(white(shownAt(grab, 120, 20, {0, 2})));
+    }
+
+    struct Step {
+        TWCButton* TFEdit::*button;
+        const char* frame;
+        int repeatMode; // RepeatMode afterwards
+    } steps[] = {
+        {&TFEdit::WCButton10, "(0,15,240,135)", 1}, // up
+        {&TFEdit::WCButton7, "(0,20,240,140)", 2},  // down
+        {&TFEdit::WCButton8, "(0,20,240,140)", 3},  // left: refused at the edge (the press set RepeatMode)
+        {&TFEdit::WCButton3, "(0,25,230,140)", 5},  // smaller: top by 10 × 0.5, right by 10
+        {&TFEdit::WCButton3, "(0,30,220,140)", 5},  {&TFEdit::WCButton2, "(0,25,230,140)", 6}, // larger
+        {&TFEdit::WCButton3, "(0,30,220,140)", 5},  {&TFEdit::WCButton9, "(5,30,225,140)", 4}, // right
+    };
+    for (const Step& s : steps) {
+        TWCButton* button = edit.*s.button;
+        // A press and its release with no event between: one step, taken by the release.
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(frame(), s.frame) << button->objectName().toStdString();
+        EXPECT_EQ(edit.RepeatMode, s.repeatMode) << button->objectName().toStdString();
+        EXPECT_FALSE(edit.Timer1->isActive());
+    }
+
+    // Held, the right arrow repeats until a further step would pass the edge.
+    QTest::mousePress(edit.WCButton9, Qt::LeftButton);
+    EXPECT_TRUE(edit.Timer1->isActive());
+    EXPECT_EQ(edit.Timer1->interval(), 10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame() == "(20,30,240,140)"; }, 5000)) << frame();
+    QTest::mouseRelease(edit.WCButton9, Qt::LeftButton);
+    EXPECT_FALSE(edit.Timer1->isActive());
+    EXPECT_EQ(frame(), "(20,30,240,140)");
+    EXPECT_EQ(edit.RepeatMode, 4);
+
+    // The mouse moves the frame by its inside and keeps the ratio at a corner.
+    drag(at(100, 80), at(70, 70));
+    EXPECT_EQ(frame(), "(0,20,220,130)"); // stopped at the left edge
+    drag(at(220, 130), at(120, 100));     // bottom-right corner: 120 wide, 60 high
+    EXPECT_EQ(frame(), "(0,20,120,80)");
+    drag(at(200, 10), at(239, 159)); // a new frame from outside the old one
+    EXPECT_EQ(frame(), "(200,10,239,29)");
+    drag(at(10, 30), at(110, 159));
+    EXPECT_EQ(frame(), "(10,30,110,80)");
+
+    // Held, then released after some repeats: the release takes one step more.
+    QTest::mousePress(edit.WCButton10, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit.Image->frame()->y1 < 30; }, 5000));
+    const int held = edit.Image->frame()->y1;
+    QTest::mouseRelease(edit.WCButton10, Qt::LeftButton);
+    const int top = held >= 5 ? held - 5 : held;
+    EXPECT_EQ(frame(), frameText(compose::CropFrame{10, top, 110, top + 50}));
+
+    EXPECT_FALSE(edit.Modified);
+    QTest::mouseClick(edit.WCButton4, Qt::LeftButton); // "zatwierdź"
+    const QImage cut = photo.copy(10, top, 100, 50);
+    EXPECT_TRUE(edit.edit().photo() == cut);
+    EXPECT_TRUE(edit.edit().undoState() == photo);
+    EXPECT_TRUE(edit.Modified);
+    EXPECT_TRUE(edit.Panel3->isHidden());
+    EXPECT_FALSE(edit.DalejBtn->isHidden());
+    EXPECT_FALSE(edit.Image->frame());
+    EXPECT_EQ(edit.Image->fullSize(), cut.size());
+    saveAndCheck(cut);
+}
+
+TEST_F(EditorModes, CropSwapCancelAndTheFrameOfASecondEntry)
+{
+    struct Case {
+        QSize size;
+        float aspect;
+        const char* first;   // the first frame
+        float entered;       // the ratio written back on entering
+        const char* swapped; // after "obrót o 90"
+    } cases[] = {
+        // 120 x 240 turned: 160 high at most, so 80 wide, centred on the photo.
+        {{240, 160}, 0.5f, "(0,20,240,140)", 0.5f, "(80,0,160,160)"},
+        // Portrait: the reciprocal, c = trunc(120 × 1.3333334) = 160, top 20.
+        {{120, 200}, 0.75f, "(0,20,120,180)", 1.0f / 0.75f, "(0,55,120,145)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        host.aspect = c.aspect;
+        openPhoto(c.size);
+        for (int entry = 0; entry < 2; ++entry) {
+            // The second entry starts from the same frame whatever the first left behind.
+            enter(edit.Kadr);
+            EXPECT_EQ(frame(), c.first) << "entry " << entry;
+            EXPECT_EQ(host.aspect, c.entered);
+            QTest::mouseClick(edit.WCButton6, Qt::LeftButton);
+            EXPECT_EQ(frame(), c.swapped);
+            EXPECT_EQ(host.aspect, 1.0f / c.entered);
+            QTest::mouseClick(edit.WCButton3, Qt::LeftButton);
+            drag(at(2, 2), at(30, 40));
+            // "anuluj": the photo exactly as on entering, nothing counted as changed.
+            QTest::mouseClick(edit.WCButton5, Qt::LeftButton);
+            EXPECT_TRUE(edit.edit().photo() == photo);
+            EXPECT_FALSE(edit.Modified);
+            EXPECT_TRUE(edit.Panel3->isHidden());
+            EXPECT_FALSE(edit.Kadr->isHidden());
+            EXPECT_FALSE(edit.Image->frame());
+        }
+        QTest::mouseClick(edit.WrocBtn, Qt::LeftButton);
+        ASSERT_FALSE(edit.isVisible());
+        host.list.clear();
+    }
+    EXPECT_EQ(asked, 0);
+}
+
+TEST_F(EditorModes, CropDynamicFormatAndFromTheDesigner)
+{
+    // Forced without a frame: a click removes it and confirm cuts nothing.
+    host.aspect = 0.5f;
+    openPhoto({240, 160});
+    enter(edit.Kadr);
+    QTest::mouseClick(view(), Qt::LeftButton, {}, at(50, 5));
+    EXPECT_EQ(frame(), "none");
+    QTest::mouseClick(edit.WCButton10, Qt::LeftButton); // steps need a frame
+    EXPECT_EQ(frame(), "none");
+    QTest::mouseClick(edit.WCButton4, Qt::LeftButton);
+    EXPECT_TRUE(edit.edit().photo() == photo);
+    EXPECT_TRUE(edit.edit().undoState() == photo);
+    EXPECT_TRUE(edit.Modified);
+    QTest::mouseClick(edit.WrocBtn, Qt::LeftButton);
+    host.list.clear();
+
+    struct Case {
+        bool forced, fromDesigner;
+        float aspect;     // the format window's
+        float cropAspect; // the ratio of the mode
+    } cases[] = {
+        {false, false, 160.0f / 240.0f, 160.0f / 240.0f},
+        // From the designer the format window's ratio and format mode belong to another order.
+        {true, true, 0.68f, 160.0f / 240.0f},
+        {false, false, 0.0f, 160.0f / 240.0f},
+    };
+    Host designer(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.forced << c.fromDesigner << " " << c.aspect);
+        host.forced = c.forced;
+        host.aspect = c.aspect;
+        edit.FromDesigner = c.fromDesigner;
+        edit.Designer = c.fromDesigner ? &designer : nullptr;
+        if (c.fromDesigner) {
+            photo = photoPixels({240, 160});
+            ASSERT_TRUE(photo.save(photoFile, "PNG"));
+            item = addItem(designer, photoFile);
+            openOnly();
+        } else {
+            openPhoto({240, 160});
+        }
+        enter(edit.Kadr);
+        EXPECT_FALSE(edit.cropForced());
+        EXPECT_EQ(edit.cropAspect(), c.cropAspect);
+        EXPECT_FALSE(edit.Image->keepAspect());
+        EXPECT_TRUE(edit.Image->sideHandles());
+        EXPECT_EQ(frame(), "(0,0,240,160)");
+        EXPECT_TRUE(white(shownAt(view()->grab().toImage(), 120, 0, {0, 2}))); // the side handles too
+        // Smaller by the photo's own ratio: the top by 10 × 2/3.
+        QTest::mouseClick(edit.WCButton3, Qt::LeftButton);
+        EXPECT_EQ(frame(), "(0,6,230,160)");
+        // A side handle moves its side; a free frame takes any shape.
+        drag(at(229, 83), at(200, 50));
+        EXPECT_EQ(frame(), "(0,6,200,160)");
+        drag(at(210, 5), at(230, 100));
+        EXPECT_EQ(frame(), "(210,5,230,100)");
+        // A click without a frame: the whole photo again.
+        QTest::mouseClick(view(), Qt::LeftButton, {}, at(5, 150));
+        EXPECT_EQ(frame(), "(0,0,240,160)");
+        QTest::mouseClick(edit.WCButton3, Qt::LeftButton);
+        drag(at(235, 100), at(210, 5));
+        EXPECT_EQ(frame(), "(210,5,235,100)");
+        QTest::mouseClick(edit.WCButton4, Qt::LeftButton);
+        EXPECT_TRUE(edit.edit().photo() == photo.copy(210, 5, 25, 95));
+        // The format window's ratio is the designer's business only through the format window.
+        EXPECT_EQ(host.aspect, c.fromDesigner ? c.aspect : c.cropAspect);
+        QTest::mouseClick(edit.WrocBtn, Qt::LeftButton);
+        ASSERT_FALSE(edit.isVisible());
+        host.list.clear();
+        designer.list.clear();
+    }
+    edit.FromDesigner = false;
+    edit.Designer = nullptr;
+}
+
+TEST_F(EditorModes, RedEyeLoupeFollowsFreezesAndItsBrushPaintsTheSavedCopy)
+{
+    openPhoto({200, 150});
+    enter(edit.Redukcja);
+    ASSERT_FALSE(edit.Border2->isHidden());
+    EXPECT_TRUE(edit.Panel3->isHidden());
+    EXPECT_FALSE(edit.CofnijBtn->isHidden());
+    EXPECT_FALSE(edit.CofnijLab->isHidden());
+    EXPECT_TRUE(edit.Reset->isHidden());
+    EXPECT_EQ(edit.Prev->zoom(), 200);
+    EXPECT_FALSE(edit.LoupeFrozen);
+
+    // The loupe follows the pointer: trunc(2·px − 120), trunc(2·py − 90).
+    QTest::mouseMove(view(), at(100, 80));
+    EXPECT_EQ(edit.Prev->offset(), QPoint(80, 70));
+    // A click on the photo holds it still; the next releases it.
+    QTest::mouseClick(view(), Qt::LeftButton, {}, at(100, 80));
+    EXPECT_TRUE(edit.LoupeFrozen);
+    QTest::mouseMove(view(), at(130, 100));
+    EXPECT_EQ(edit.Prev->offset(), QPoint(80, 70));
+    QTest::mouseClick(view(), Qt::LeftButton, {}, at(130, 100));
+    EXPECT_FALSE(edit.LoupeFrozen);
+    QTest::mouseMove(view(), at(131, 100));
+    EXPECT_EQ(edit.Prev->offset(), QPoint(142, 110));
+    // Near the corner the loupe stops at the picture's edge.
+    QTest::mouseMove(view(), at(10, 10));
+    EXPECT_EQ(edit.Prev->offset(), QPoint(0, 0));
+
+    // Painting: pressed and dragged on the loupe, one 4 x 4 block per point.
+    QImage expected = photo;
+    QImage loupe = photo.copy();
+    auto loupePoint = [&](int x, int y) { return QPoint(2 * x + 1, 2 * y + 1) - edit.Prev->offset(); };
+    QTest::mousePress(edit.Prev, Qt::LeftButton, {}, loupePoint(0, 0)); // the corner: only what is inside
+    compose::PaintGreyBlock(expected, loupe, 0, 0);
+    EXPECT_TRUE(edit.Painting);
+    QTest::mouseMove(edit.Prev, loupePoint(30, 20));
+    compose::PaintGreyBlock(expected, loupe, 30, 20);
+    QTest::mouseMove(edit.Prev, loupePoint(32, 21));
+    compose::PaintGreyBlock(expected, loupe, 32, 21);
+    QTest::mouseRelease(edit.Prev, Qt::LeftButton, {}, loupePoint(32, 21));
+    EXPECT_FALSE(edit.Painting);
+    QTest::mouseMove(edit.Prev, loupePoint(60, 40)); // no button held: nothing
+    EXPECT_TRUE(edit.edit().photo() == expected);
+    EXPECT_TRUE(edit.Prev->picture() == loupe);
+    EXPECT_TRUE(edit.Image->image() == expected); // the view shows the painting
+
+    // "cofnij" takes the painting off the photo, not off the loupe; painting on
+    // reads the loupe's grey pixels.
+    QTest::mouseClick(edit.CofnijBtn, Qt::LeftButton);
+    EXPECT_TRUE(edit.edit().photo() == photo);
+    EXPECT_TRUE(edit.Prev->picture() == loupe);
+    expected = photo;
+    QTest::mouseClick(edit.Prev, Qt::LeftButton, {}, loupePoint(31, 20));
+    compose::PaintGreyBlock(expected, loupe, 31, 20);
+    EXPECT_TRUE(edit.edit().photo() == expected);
+
+    // The loupe shows its copy at 200 %: a grey block shows grey.
+    const QImage shown = edit.Prev->grab().toImage();
+    const QColor grey = shown.pixelColor(loupePoint(31, 20));
+    EXPECT_NEAR(grey.red(), grey.green(), 6);
+    EXPECT_NEAR(grey.green(), grey.blue(), 6);
+
+    EXPECT_FALSE(edit.Modified);
+    QTest::mouseClick(edit.ZatwierdzBtn, Qt::LeftButton);
+    EXPECT_TRUE(edit.Border2->isHidden());
+    EXPECT_FALSE(edit.DalejBtn->isHidden());
+    EXPECT_TRUE(edit.Modified);
+    EXPECT_TRUE(edit.edit().photo() == expected);
+    saveAndCheck(expected);
+}
+
+TEST_F(EditorModes, RedEyeCancelRestoresThePhoto)
+{
+    openPhoto({200, 150});
+    enter(edit.Redukcja);
+    QTest::mousePress(edit.Prev, Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseMove(edit.Prev, QPoint(40, 30));
+    QTest::mouseRelease(edit.Prev, Qt::LeftButton, {}, QPoint(40, 30));
+    ASSERT_FALSE(edit.edit().photo() == photo);
+    QTest::mouseClick(edit.AnulujBtn, Qt::LeftButton);
+    EXPECT_TRUE(edit.edit().photo() == photo);
+    EXPECT_TRUE(edit.Image->image() == photo);
+    EXPECT_FALSE(edit.Modified);
+    EXPECT_TRUE(edit.Border2->isHidden());
+    EXPECT_FALSE(edit.Redukcja->isHidden());
+    // Confirm without painting still counts as a change.
+    enter(edit.Redukcja);
+    QTest::mouseClick(edit.ZatwierdzBtn, Qt::LeftButton);
+    EXPECT_TRUE(edit.Modified);
+    EXPECT_TRUE(edit.edit().photo() == photo);
+}
+
+TEST_F(EditorModes, APhotoLargerThanTheScreenIsPaintedAndCutThroughItsScreenSizedCopy)
+{
+    const QSize screen = edit.screen()->size();
+    openPhoto({screen.width() * 2 + 11, screen.height() * 2 + 7});
+    const QImage first = edit.Image->image();
+    ASSERT_LT(first.width(), photo.width());
+
+    // A brush block lands in the photo at full size and in the copy the view shows.
+    QTest::mouseClick(edit.Redukcja, Qt::LeftButton);
+    ASSERT_EQ(edit.Prev->offset(), QPoint(0, 0));
+    QImage expected = photo;
+    QImage loupe = photo.copy();
+    for (QPoint p : {QPoint(100, 60), QPoint(104, 60), QPoint(100, 64), QPoint(104, 64)}) { // 98..105 grey
+        QTest::mouseClick(edit.Prev, Qt::LeftButton, {}, 2 * p + QPoint(1, 1));
+        compose::PaintGreyBlock(expected, loupe, p.x(), p.y());
+    }
+    EXPECT_TRUE(edit.edit().photo() == expected);
+    EXPECT_EQ(edit.Image->image().size(), first.size());
+    EXPECT_EQ(edit.Image->fullSize(), photo.size());
+    const double scale = double(first.width()) / photo.width();
+    const QPoint middle(int(102 * scale), int(62 * scale));
+    const QColor shown = edit.Image->image().pixelColor(middle);
+    EXPECT_EQ(shown.red(), shown.green());
+    EXPECT_EQ(shown.green(), shown.blue());
+    EXPECT_FALSE(first.pixelColor(middle) == shown);
+    QTest::mouseClick(edit.AnulujBtn, Qt::LeftButton);
+    EXPECT_TRUE(edit.Image->image() == first);
+
+    // A cut shows through a copy of the cut.
+    QTest::mouseClick(edit.Kadr, Qt::LeftButton);
+    ASSERT_TRUE(edit.Image->frame());
+    const compose::CropFrame f = *edit.Image->frame();
+    QTest::mouseClick(edit.WCButton4, Qt::LeftButton);
+    EXPECT_TRUE(edit.edit().photo() == photo.copy(f.x1, f.y1, f.width(), f.height()));
+    EXPECT_EQ(edit.Image->fullSize(), QSize(f.width(), f.height()));
+    EXPECT_LE(edit.Image->image().width(), screen.width());
+    EXPECT_LE(edit.Image->image().height(), screen.height());
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 # fields, the first photo as the copy turned in the photo editor; then starts
 # the program again, whose archive window opens on the kept order. Leaves
 # OUT_DIR/main_window_order.png, main_window_compact.png, format_window.png,
-# editor_window.png, sending_window.png and archive_window.png.
+# editor_window.png, editor_crop.png, editor_redeye.png, sending_window.png and
+# archive_window.png.
 # Usage: order_road.sh ZENKAVO_BINARY OUT_DIR LABSIM_BINARY ROAD_SHOTS_BINARY
 # (ZK_SMOKE_SCREEN=WIDTHxHEIGHT sets the screen; 1280x1024 by default)
 set -euo pipefail
@@ -15,7 +16,8 @@ labsim=$3
 shots=$4
 demo=$(cd "$(dirname "$0")/../../tools/labsim/demo" && pwd)
 mkdir -p "$out"
-rm -f "$out"/main_window_*.png "$out/format_window.png" "$out/editor_window.png" "$out/sending_window.png" "$out/archive_window.png"
+rm -f "$out"/main_window_*.png "$out/format_window.png" "$out/editor_window.png" "$out/editor_crop.png" \
+  "$out/editor_redeye.png" "$out/sending_window.png" "$out/archive_window.png"
 screen=${ZK_SMOKE_SCREEN:-1280x1024}
 
 work=$(mktemp -d)
@@ -83,7 +85,8 @@ if [[ $(find "$work/home/Archiwum" -mindepth 2 -type f | wc -l) -ne 6 ]]; then
   exit 1
 fi
 
-for shot in main_window_order main_window_compact format_window editor_window sending_window archive_window; do
+for shot in main_window_order main_window_compact format_window editor_window editor_crop editor_redeye \
+  sending_window archive_window; do
   size=$(identify -format '%wx%h' "$out/$shot.png" 2>/dev/null || true)
   if [[ -z $size ]]; then
     echo "no readable screenshot $out/$shot.png"

@@ -6,13 +6,15 @@
 // modal loops and are worked through their controls.
 //
 // On the way the first photo is turned a quarter in the photo editor, opened
-// from the format window, and saved as its edited copy. Then the program
+// from the format window (after its crop and red-eye modes were shown and
+// cancelled), and saved as its edited copy. Then the program
 // starts again and the archive window opens on the order kept in the archive;
 // it is saved too and left with "wróć".
 //
 // Usage: road_shots OUT_DIR, with ZENKAVO_HOME and ZENKAVO_LAB_SERVER set.
 // Writes OUT_DIR/main_window_order.png, main_window_compact.png,
-// format_window.png, editor_window.png, sending_window.png and
+// format_window.png, editor_window.png (with editor_crop.png and
+// editor_redeye.png of its two modes), sending_window.png and
 // archive_window.png; exits 0 when the order was sent, the main window came
 // back with an empty order and the archive window showed the order.
 #include "app/Globals.h"
@@ -29,8 +31,8 @@
 #include "order/Wybrane.h"
 #include "platform/AppDir.h"
 #include "platform/image/Codecs.h"
-#include "platform/ui/Messages.h"
 #include "platform/ui/FolderTree.h"
+#include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
 #include "smoke/RoadDriving.h"
 
@@ -83,7 +85,7 @@ struct Wish {
     int copies;
 };
 const Wish wishes[] = {
-    {"a0.jpg", "błysk", "10x15", 2},  // the edited copy of a.jpg
+    {"a0.jpg", "błysk", "10x15", 2}, // the edited copy of a.jpg
     {"b.png", "matowy", "13x18", 1},
     {"c.jpg", "jedwab", "10x15", 3},
 };
@@ -108,11 +110,48 @@ void whenEditorReady(std::function<void()> fn)
     fn();
 }
 
+// Waits for the layout a mode's panel changed, and for its painting.
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QTest::qWait(100);
+}
+
 void workEditor()
 {
-    QTest::qWait(100);  // the fitted photo painted
+    QTest::qWait(100); // the fitted photo painted
     if (!save(FEdit, "editor_window.png"))
         return;
+    // Crop mode: the first frame made smaller, so the dimmed outside shows; cancelled.
+    press(FEdit->Kadr);
+    settle();
+    for (int i = 0; i < 40; ++i)
+        press(FEdit->WCButton3);
+    for (int i = 0; i < 10; ++i) {
+        press(FEdit->WCButton9);
+        press(FEdit->WCButton7);
+    }
+    settle();
+    if (!save(FEdit, "editor_crop.png"))
+        return;
+    press(FEdit->WCButton5);
+    // Red-eye mode: the loupe over the middle of the photo and a stroke of grey
+    // blocks painted on it; cancelled.
+    press(FEdit->Redukcja);
+    settle();
+    QWidget* view = FEdit->Image->viewport();
+    const QSize photo = FEdit->Image->fullSize();
+    QTest::mouseMove(view, FEdit->Image->fromPhoto(QPointF(photo.width() / 2.0, photo.height() / 2.0)).toPoint());
+    settle(); // the display's pointer arrives in its own time
+    const QPoint mid = FEdit->Prev->rect().center();
+    QTest::mousePress(FEdit->Prev, Qt::LeftButton, {}, mid - QPoint(30, 0));
+    for (int x = -30; x <= 30; x += 2)
+        QTest::mouseMove(FEdit->Prev, mid + QPoint(x, x / 3));
+    QTest::mouseRelease(FEdit->Prev, Qt::LeftButton, {}, mid + QPoint(30, 10));
+    settle();
+    if (!save(FEdit, "editor_redeye.png"))
+        return;
+    press(FEdit->AnulujBtn);
     press(FEdit->EZ90);
     press(FEdit->DalejBtn);
 }
@@ -283,7 +322,7 @@ int main(int argc, char** argv)
             fail("the folder was not listed again with previews");
     }
     if (!failed)
-        A->DalejBtnClick();  // the whole order happens in here
+        A->DalejBtnClick(); // the whole order happens in here
     if (!failed && !(DM->SendFinished && A->isVisible() && A->Multi->count() == 0 && !FWybrane->isVisible()))
         fail("the order did not end as a finished send");
     if (!failed) {
@@ -295,8 +334,9 @@ int main(int argc, char** argv)
                 [] { return QFileInfo::exists(outDir + "/archive_window.png") && !FArchiwum->isVisible(); }, 30000))
             fail("the archive window did not show the kept order");
     }
-    for (const char* shot : {"main_window_order.png", "main_window_compact.png", "format_window.png", "editor_window.png",
-                             "sending_window.png", "archive_window.png"})
+    for (const char* shot :
+         {"main_window_order.png", "main_window_compact.png", "format_window.png", "editor_window.png",
+          "editor_crop.png", "editor_redeye.png", "sending_window.png", "archive_window.png"})
         if (!QFileInfo::exists(outDir + "/" + shot))
             fail(QString("no %1").arg(shot));
     destroyGlobals();

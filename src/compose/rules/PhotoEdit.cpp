@@ -1,5 +1,7 @@
 #include "compose/rules/PhotoEdit.h"
 
+#include "compose/rules/RedEye.h"
+
 #include "lab/rules/TempNames.h"
 #include "order/rules/AutoLevels.h"
 #include "platform/image/Codecs.h"
@@ -127,6 +129,11 @@ void PhotoEdit::finishChannelStep(Channel channel, int step, QImage result)
         return;
     finishOp(std::move(result));
     counters_[std::size_t(channel)] += step;
+}
+
+QRect PhotoEdit::paintGrey(QImage& loupe, int qx, int qy)
+{
+    return PaintGreyBlock(photo_, loupe, qx, qy);
 }
 
 bool PhotoEdit::undo()

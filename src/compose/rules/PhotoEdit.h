@@ -79,6 +79,12 @@ public:
     // otherwise the undo state is saved, the channel stepped, the counter moved and
     // the photo marked changed.
     bool channelStep(Channel channel, int step, OpRun run = {});
+    // The undo state := the current photo (entering crop or red-eye mode).
+    void saveUndo() { undo_ = photo_; }
+    // One red-eye brush stroke at (qx, qy), read from `loupe` and written to both
+    // (see PaintGreyBlock); the block painted.
+    QRect paintGrey(QImage& loupe, int qx, int qy);
+
     // The undo state back into the photo; it stays saved, so a second undo gives
     // the same photo. Neither the counters nor the modified flag change. False
     // when there is no undo state.

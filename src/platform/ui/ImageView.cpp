@@ -13,7 +13,7 @@ namespace zk {
 namespace {
 // Zoom change of one wheel step, in percentage points.
 constexpr double kWheelStep = 8.0;
-}  // namespace
+} // namespace
 
 ImageView::ImageView(QWidget* parent) : QAbstractScrollArea(parent), background_(Qt::white)
 {
@@ -44,6 +44,16 @@ QSize ImageView::displayedSize() const
     const double scale = zoom_ / 100.0;
     return QSize(std::max(1, int(std::lround(full_.width() * scale))),
                  std::max(1, int(std::lround(full_.height() * scale))));
+}
+
+QPointF ImageView::toPhoto(QPointF viewportPoint) const
+{
+    return (viewportPoint - QPointF(origin())) / (zoom_ / 100.0);
+}
+
+QPointF ImageView::fromPhoto(QPointF photoPoint) const
+{
+    return photoPoint * (zoom_ / 100.0) + QPointF(origin());
 }
 
 void ImageView::setZoom(double percent)
@@ -111,7 +121,8 @@ QPoint ImageView::origin() const
     const QSize view = viewport()->size();
     const QSize shown = displayedSize();
     const int x = shown.width() <= view.width() ? (view.width() - shown.width()) / 2 : -horizontalScrollBar()->value();
-    const int y = shown.height() <= view.height() ? (view.height() - shown.height()) / 2 : -verticalScrollBar()->value();
+    const int y =
+        shown.height() <= view.height() ? (view.height() - shown.height()) / 2 : -verticalScrollBar()->value();
     return {x, y};
 }
 
@@ -193,4 +204,4 @@ void ImageView::mouseReleaseEvent(QMouseEvent* event)
     QAbstractScrollArea::mouseReleaseEvent(event);
 }
 
-}  // namespace zk
+} // namespace zk

@@ -42,6 +42,10 @@ public:
     // The photo's size on the screen at the present zoom.
     QSize displayedSize() const;
 
+    // Between viewport points and points of the photo at its full size.
+    QPointF toPhoto(QPointF viewportPoint) const;
+    QPointF fromPhoto(QPointF photoPoint) const;
+
 signals:
     void zoomChanged(double percent);
 
@@ -62,9 +66,9 @@ private:
     QSize full_;
     double zoom_ = 100.0;
     QColor background_;
-    QImage reduced_;  // the image smoothed down to the displayed size, when smaller
+    QImage reduced_; // the image smoothed down to the displayed size, when smaller
     bool dragging_ = false;
     QPoint dragFrom_;
 };
 
-}  // namespace zk
+} // namespace zk

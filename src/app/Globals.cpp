@@ -9,6 +9,7 @@
 #include "app/Warn.h"
 #include "compose/Edycja.h"
 #include "compose/Gadzety.h"
+#include "app/GadgetOrder.h"
 #include "compose/Kalendar.h"
 #include "disc/Arch.h"
 #include "disc/Cdunit.h"
@@ -112,6 +113,7 @@ void createGlobals()
     create(FWarn);
     create(FWyborGadzetow, "FWyborGadzetow", "Wybór usługi");
     create(FGadzety);
+    FGadzety->setRoad(designerOrderRoad());
     create(FPodgladFormatu);
     create(Druk);
     create(FKal);

@@ -5,6 +5,7 @@
 #include "app/Main.h"
 #include "app/Questions.h"
 #include "app/Wcbutton.h"
+#include "compose/Gadzety.h"
 #include "lab/Data.h"
 #include "lab/Wysylaniethread.h"
 #include "lab/rules/LabHosts.h"
@@ -297,12 +298,13 @@ void TFLeci::freshStart()
 void TFLeci::copyOrder()
 {
     // The order's list: the format window's for prints and the photo book;
-    // the gadget designer's finished products otherwise (that designer keeps
-    // none yet, so such an order copies nothing); the main window's list in
+    // the gadget designer's products otherwise; the main window's list in
     // the mail-only edition.
     zk::ThumbList* source = nullptr;
     if (FWybrane && (FWybrane->PaperCode < 10 || FWybrane->PaperCode == 40))
         source = FWybrane->Multi;
+    else if (FWybrane && FGadzety)
+        source = FGadzety->Zrobione;
     if (A && A->MailOnlyEdition)
         source = A->Multi;
     if (!source)

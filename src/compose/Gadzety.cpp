@@ -169,6 +169,19 @@ void GadgetView::clearLayers()
 void GadgetView::redraw()
 {
     const Layer& top = layers_[2];
+    // The design with its opacity is made again only when it changed: a
+    // move or a zoom changes the photo alone.
+    const std::pair<qint64, qint64> key{top.image.cacheKey(), top.alpha.cacheKey()};
+    if (key != designKey_) {
+        designKey_ = key;
+        makeDesignOnTop();
+    }
+    update();
+}
+
+void GadgetView::makeDesignOnTop()
+{
+    const Layer& top = layers_[2];
     if (top.image.isNull()) {
         designOnTop_ = QImage();
     } else {
@@ -176,7 +189,6 @@ void GadgetView::redraw()
         if (!top.alpha.isNull() && top.alpha.size() == top.image.size())
             designOnTop_.setAlphaChannel(top.alpha);
     }
-    update();
 }
 
 double GadgetView::scale() const

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -63,8 +64,10 @@ protected:
 
 private:
     double scale() const;
+    void makeDesignOnTop();
     std::vector<Layer> layers_{3};
-    QImage designOnTop_; // layer 2 with its opacity, premultiplied
+    QImage designOnTop_; // layer 2 with its opacity
+    std::pair<qint64, qint64> designKey_{0, 0};
     bool dragging_ = false;
     QPoint dragFrom_;
     QPoint positionFrom_;

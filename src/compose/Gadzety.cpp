@@ -590,6 +590,8 @@ void TFGadzety::WzoryClick()
             DesignFirstPrice.clear();
             DesignNextPrice.clear();
             designAlpha_ = QImage();
+            // No placement follows, so the categories are free again here.
+            DesignerReady = true;
             zk::ShowMessage(text(kBadDesign));
             return;
         }

@@ -364,9 +364,46 @@ TEST_F(Gadzety, FaultsGiveMessagesNotWrongProducts)
         press(w->ZatwierdzBtn);
     }
     EXPECT_EQ(w->Zrobione->count(), 1);
+    // The categories still answer after a design was refused.
+    QTest::mouseClick(w->Kategorie->viewport(), Qt::LeftButton, {},
+                      w->Kategorie->visualItemRect(w->Kategorie->item(1)).center());
+    EXPECT_EQ(w->DesignFormat, "ZEGAR");
     EXPECT_EQ(messages,
               (QStringList{QString::fromUtf8("Nieprawidłowy wzór."), QString::fromUtf8("Proszę wybrać wzór."),
                            QString::fromUtf8("Nieprawidłowy wzór."), QString::fromUtf8("Proszę wybrać wzór.")}));
+}
+
+// A JPEG whose EXIF orientation is `orientation` (6: turn clockwise to show).
+QByteArray withOrientation(const QByteArray& jpeg, quint8 orientation)
+{
+    QByteArray tiff("MM\x00\x2a\x00\x00\x00\x08", 8);
+    tiff += QByteArray("\x00\x01", 2);                         // one entry
+    tiff += QByteArray("\x01\x12\x00\x03\x00\x00\x00\x01", 8); // orientation, SHORT, 1
+    tiff += char(0);
+    tiff += char(orientation);
+    tiff += QByteArray(2, '\0');
+    tiff += QByteArray(4, '\0'); // no next IFD
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray app1("\xff\xe1", 2);
+    app1 += char((payload.size() + 2) >> 8);
+    app1 += char((payload.size() + 2) & 0xff);
+    return jpeg.left(2) + app1 + payload + jpeg.mid(2);
+}
+
+TEST_F(Gadzety, PhotoIsPlacedUprightByItsExifOrientation)
+{
+    // Stored 200 x 150, red left and green right; shown turned clockwise:
+    // 150 x 200, red on top.
+    QImage stored(200, 150, QImage::Format_RGB888);
+    stored.fill(kGreen);
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 100; ++x)
+            stored.setPixelColor(x, y, kRed);
+    zk::test::writeAll(home.file("photos/a.jpg"), withOrientation(zk::encodeJpeg(stored, 95).value(), 6));
+    showDesigner();
+    ASSERT_EQ(w->PhotoBuffer.size(), QSize(75, 100)); // 150 x 100 / 200 wide
+    EXPECT_TRUE(gad::near(w->PhotoBuffer.pixelColor(37, 20), kRed));
+    EXPECT_TRUE(gad::near(w->PhotoBuffer.pixelColor(37, 80), kGreen));
 }
 
 TEST_F(Gadzety, MissingOrDamagedCatalogueGivesAnEmptyDesigner)

@@ -123,6 +123,11 @@ void createGlobals()
     create(Form1);
 }
 
+zk::ThumbList* GadgetProducts()
+{
+    return FGadzety ? FGadzety->Zrobione : nullptr;
+}
+
 void destroyGlobals()
 {
     if (A)

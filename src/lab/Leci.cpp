@@ -5,7 +5,6 @@
 #include "app/Main.h"
 #include "app/Questions.h"
 #include "app/Wcbutton.h"
-#include "compose/Gadzety.h"
 #include "lab/Data.h"
 #include "lab/Wysylaniethread.h"
 #include "lab/rules/LabHosts.h"
@@ -303,8 +302,8 @@ void TFLeci::copyOrder()
     zk::ThumbList* source = nullptr;
     if (FWybrane && (FWybrane->PaperCode < 10 || FWybrane->PaperCode == 40))
         source = FWybrane->Multi;
-    else if (FWybrane && FGadzety)
-        source = FGadzety->Zrobione;
+    else if (FWybrane)
+        source = GadgetProducts();
     if (A && A->MailOnlyEdition)
         source = A->Multi;
     if (!source)

@@ -4,7 +4,6 @@
 #include "app/Main.h"
 #include "app/Questions.h"
 #include "app/Wcbutton.h"
-#include "compose/Gadzety.h"
 #include "lab/Data.h"
 #include "lab/Leci.h"
 #include "lab/rules/TempNames.h"
@@ -52,8 +51,8 @@ zk::ThumbList* sourceListOf(int paperCode)
     zk::ThumbList* list = nullptr;
     if (FWybrane && (paperCode < 10 || paperCode == 40))
         list = FWybrane->Multi;
-    else if (FGadzety)
-        list = FGadzety->Zrobione;
+    else if (FWybrane)
+        list = GadgetProducts();
     if (A && A->MailOnlyEdition)
         list = A->Multi;
     return list;

@@ -59,6 +59,7 @@ constexpr unsigned kThumbColour = 0xE1E3E4;
 constexpr unsigned kSelectionColour = 0xB1B3B4;
 constexpr unsigned kListAreaColour = 0xC0DCC0; // the system's money green
 constexpr unsigned kListColour = 0xB4B4B4;     // the system's active-border grey
+constexpr unsigned kArrowColour = 0x800000;    // navy
 
 const char* const kCopiesPrefix = "Ilość: ";
 const char* const kPricePrefix = "Cena: ";
@@ -328,10 +329,10 @@ void TFGadzety::buildLayout()
     auto* tools = new QVBoxLayout;
     auto* cross = new QGridLayout;
     cross->setSpacing(2);
-    WCButton8 = pictureButton(this, "WCButton8", FaceSpec{text("←"), Glyph::None, geometry::kArrow});
-    WCButton9 = pictureButton(this, "WCButton9", FaceSpec{text("→"), Glyph::None, geometry::kArrow});
-    WCButton10 = pictureButton(this, "WCButton10", FaceSpec{text("↑"), Glyph::None, geometry::kArrow});
-    WCButton7 = pictureButton(this, "WCButton7", FaceSpec{text("↓"), Glyph::None, geometry::kArrow});
+    WCButton8 = arrowButton(this, "WCButton8", Qt::LeftArrow, geometry::kArrow, zk::fromBgr(kArrowColour));
+    WCButton9 = arrowButton(this, "WCButton9", Qt::RightArrow, geometry::kArrow, zk::fromBgr(kArrowColour));
+    WCButton10 = arrowButton(this, "WCButton10", Qt::UpArrow, geometry::kArrow, zk::fromBgr(kArrowColour));
+    WCButton7 = arrowButton(this, "WCButton7", Qt::DownArrow, geometry::kArrow, zk::fromBgr(kArrowColour));
     cross->addWidget(WCButton10, 0, 1);
     cross->addWidget(WCButton8, 1, 0);
     cross->addWidget(WCButton9, 1, 2);

@@ -111,6 +111,7 @@ TEST_F(Gadzety, CategoriesDesignsAndPlacement)
 {
     showDesigner();
     EXPECT_EQ(w->windowTitle(), QString::fromUtf8("Gadżety"));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return w->isMaximized(); }, 5000));
     ASSERT_EQ(w->Kategorie->count(), 2);
     EXPECT_EQ(w->Kategorie->currentRow(), 0);
     ASSERT_EQ(w->Wzory->count(), 2);

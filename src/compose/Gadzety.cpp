@@ -633,12 +633,11 @@ void TFGadzety::MultiClick()
             QSize upright = full.value_or(QSize());
             if (reader.transformation() & QImageIOHandler::TransformationRotate90)
                 upright.transpose();
-            const std::optional<int> width = PlacedWidth(upright.width(), IMG->layer(0).image.width(), d->RefWidth);
-            if (full && width) {
-                const QSize placed(*width, HeightInProportion(upright.width(), upright.height(), *width));
+            const std::optional<QSize> placed = PlacedSize(upright, IMG->layer(0).image.width(), d->RefWidth);
+            if (full && placed) {
                 ProcProgress(0);
-                if (const std::optional<QImage> img = readUpright(file, placed)) {
-                    PhotoBuffer = zk::resample(*img, placed, zk::ResampleKernel::Linear);
+                if (const std::optional<QImage> img = readUpright(file, *placed)) {
+                    PhotoBuffer = zk::resample(*img, *placed, zk::ResampleKernel::Linear);
                     photo.image = PhotoBuffer;
                 }
                 ProcFinishWork();

@@ -57,6 +57,13 @@ TEST(GadgetGeometry, PlacementZoomAndMoveSteps)
     EXPECT_EQ(PlacedWidth(10, 100, 0), std::nullopt);
     EXPECT_EQ(PlacedWidth(10, 100, -5), std::nullopt);
 
+    EXPECT_EQ(PlacedSize({6000, 4000}, 2000, 6000), QSize(2000, 1333));
+    EXPECT_EQ(PlacedSize({4000, 6000}, 2000, 6000), QSize(1333, 1999)); // the height truncated too
+    EXPECT_EQ(PlacedSize({6000, 4000}, 2000, 1), std::nullopt);         // 12,000,000 px wide
+    EXPECT_EQ(PlacedSize({12000, 9000}, 1000, 1000), std::nullopt);     // 108 MP
+    EXPECT_EQ(PlacedSize({10000, 10000}, 1000, 1000), QSize(10000, 10000));
+    EXPECT_EQ(PlacedSize({}, 1000, 1000), std::nullopt);
+
     EXPECT_EQ(ZoomedWidth(2000, -150), 500);
     EXPECT_EQ(ZoomedWidth(2000, 150), 3500);
     EXPECT_EQ(ZoomedWidth(600, -150), 1);

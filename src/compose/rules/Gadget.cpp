@@ -114,6 +114,19 @@ std::optional<int> PlacedWidth(int photoWidth, int designWidth, int refWidth)
     return int(std::clamp(w, 1.0, 1.0e6));
 }
 
+std::optional<QSize> PlacedSize(QSize photo, int designWidth, int refWidth)
+{
+    if (photo.isEmpty())
+        return std::nullopt;
+    const std::optional<int> width = PlacedWidth(photo.width(), designWidth, refWidth);
+    if (!width)
+        return std::nullopt;
+    const QSize size(*width, HeightInProportion(photo.width(), photo.height(), *width));
+    if (qint64(size.width()) * size.height() > kMaxPlacedPixels)
+        return std::nullopt;
+    return size;
+}
+
 int ZoomedWidth(int baseWidth, int zoom)
 {
     zoom = std::clamp(zoom, kZoomMin, kZoomMax);

@@ -7,6 +7,7 @@
 #include <QChar>
 #include <QImage>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -65,6 +66,12 @@ zk::Currency ProductPrice(zk::Currency first, zk::Currency next, qint64 n);
 // The placed photo's width: trunc(photoWidth x designWidth / refWidth), at
 // least 1. Nullopt when refWidth is not positive.
 std::optional<int> PlacedWidth(int photoWidth, int designWidth, int refWidth);
+// The placed photo's size: PlacedWidth, the height in proportion. Nullopt
+// when refWidth is not positive, the photo's size is empty, or the placed
+// photo would hold more than kMaxPlacedPixels (a design whose RefWidth is
+// absurdly small would otherwise ask for gigabytes).
+inline constexpr qint64 kMaxPlacedPixels = 100'000'000;
+std::optional<QSize> PlacedSize(QSize photo, int designWidth, int refWidth);
 // The photo's width at a zoom position (-150..150): base + 10 x zoom, at least 1.
 int ZoomedWidth(int baseWidth, int zoom);
 inline constexpr int kZoomMin = -150;

@@ -10,6 +10,7 @@
 #include "app/Warn.h"
 #include "compose/Edycja.h"
 #include "compose/Gadzety.h"
+#include "app/GadgetOrder.h"
 #include "compose/Kalendar.h"
 #include "disc/Arch.h"
 #include "disc/Cdunit.h"
@@ -112,6 +113,7 @@ void createGlobals()
     create(FWarn);
     create(FWyborGadzetow, "FWyborGadzetow", "Wybór usługi");
     create(FGadzety);
+    FGadzety->setRoad(designerOrderRoad());
     create(FPodgladFormatu);
     create(Druk);
     create(FKal);
@@ -122,6 +124,11 @@ void createGlobals()
     // The editor's openers and its question.
     FEdit->FormatWindow = FWybrane;
     FEdit->KeepQuestion = [] { return FPytanie ? FPytanie->ShowModal() : int(zk::mrCancel); };
+}
+
+zk::ThumbList* GadgetProducts()
+{
+    return FGadzety ? FGadzety->Zrobione : nullptr;
 }
 
 void destroyGlobals()

@@ -69,6 +69,13 @@ extern TForm1* Form1;
 extern TFOption* FWersja;
 extern TFOption* FSaturacja;
 
+namespace zk {
+class ThumbList;
+}
+// The gadget designer's products: the items of a product order; nullptr
+// before the designer exists.
+zk::ThumbList* GadgetProducts();
+
 // Creates every window once, the main window first. Called by main() and by tests.
 void createGlobals();
 // Stops the threads, then frees the windows in the reverse order.

@@ -451,7 +451,30 @@ void TFOption::CancelBtnClick()
 
 void TFOption::WCButton1Click()
 {
+    if (objectName() == QLatin1String("FWyborGadzetow")) {
+        chooseGadgets(1);
+        return;
+    }
     choose("WCButton1Click");
+}
+
+void TFOption::WCButton4Click()
+{
+    chooseGadgets(2);
+}
+
+void TFOption::WCButton3Click()
+{
+    chooseGadgets(3);
+}
+
+// The gadget categories of the service chooser, which no control offers.
+void TFOption::chooseGadgets(int kind)
+{
+    if (objectName() != QLatin1String("FWyborGadzetow"))
+        return;
+    Answer = kind;
+    goOn();
 }
 
 void TFOption::WCButton2Click()

@@ -102,12 +102,16 @@ public slots:
     void CancelBtnClick();
     void WCButton1Click();
     void WCButton2Click();
+    // The service chooser's gadget categories 2 and 3 (WCButton1Click gives 1).
+    void WCButton4Click();
+    void WCButton3Click();
 
 protected:
     void beforeShowing() override;
 
 private:
     void choose(const char* handler);
+    void chooseGadgets(int kind);
     bool* mainWindowMember() const;
 
     const OptionRow* row_ = nullptr;

@@ -72,40 +72,6 @@ QLabel* title(QWidget* parent, const char* name, const char* caption)
     return arialLabel(parent, name, text(caption), 14, true, zk::fromBgr(kTitleColour));
 }
 
-// A picture button whose faces carry a triangle pointing up, down, right or left.
-TWCButton* arrowButton(QWidget* parent, const char* name, Qt::ArrowType towards, QSize size)
-{
-    TWCButton* button = pictureButton(parent, name, FaceSpec{QString(), Glyph::None, size});
-    const QColor ink = zk::fromBgr(kTitleColour);
-    auto draw = [&](QImage& face, qreal shift) {
-        QPainter p(&face);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(ink);
-        const QPointF c = QRectF(face.rect()).center() + QPointF(shift, shift);
-        const qreal r = std::min(size.width(), size.height()) * 0.22;
-        QPolygonF triangle;
-        switch (towards) {
-        case Qt::UpArrow:
-            triangle << c + QPointF(0, -r) << c + QPointF(r, r * 0.7) << c + QPointF(-r, r * 0.7);
-            break;
-        case Qt::DownArrow:
-            triangle << c + QPointF(0, r) << c + QPointF(r, -r * 0.7) << c + QPointF(-r, -r * 0.7);
-            break;
-        case Qt::RightArrow:
-            triangle << c + QPointF(r, 0) << c + QPointF(-r * 0.7, r) << c + QPointF(-r * 0.7, -r);
-            break;
-        default:
-            triangle << c + QPointF(-r, 0) << c + QPointF(r * 0.7, r) << c + QPointF(r * 0.7, -r);
-            break;
-        }
-        p.drawPolygon(triangle);
-    };
-    draw(button->PicFrom(), 0);
-    draw(button->PicTo(), 0);
-    draw(button->PicDown(), 1);
-    return button;
-}
 
 // The templates' file names in a folder, as the file system lists them.
 QStringList filesIn(const QString& folder)
@@ -154,7 +120,7 @@ void TFKal::buildLayout()
     auto* left = new QVBoxLayout;
     left->setSpacing(4);
     left->addWidget(title(this, "Label1", "Proszę wybrać wzór"));
-    EZButton5 = arrowButton(this, "EZButton5", Qt::UpArrow, geometry::kListButton);
+    EZButton5 = arrowButton(this, "EZButton5", Qt::UpArrow, geometry::kListButton, zk::fromBgr(kTitleColour));
     left->addWidget(EZButton5);
     Wybor = new zk::ThumbList(this);
     Wybor->setObjectName("Wybor");
@@ -171,7 +137,7 @@ void TFKal::buildLayout()
     Wybor->setKeyboardSelection(false);
     Wybor->setFixedWidth(geometry::kTemplateColumn);
     left->addWidget(Wybor, 1);
-    EZButton6 = arrowButton(this, "EZButton6", Qt::DownArrow, geometry::kListButton);
+    EZButton6 = arrowButton(this, "EZButton6", Qt::DownArrow, geometry::kListButton, zk::fromBgr(kTitleColour));
     left->addWidget(EZButton6);
     columns->addLayout(left);
 
@@ -202,10 +168,10 @@ void TFKal::buildLayout()
     auto* tools = new QHBoxLayout;
     auto* cross = new QGridLayout;
     cross->setSpacing(2);
-    EZButton1 = arrowButton(this, "EZButton1", Qt::UpArrow, geometry::kArrow);
-    EZButton2 = arrowButton(this, "EZButton2", Qt::DownArrow, geometry::kArrow);
-    EZButton3 = arrowButton(this, "EZButton3", Qt::RightArrow, geometry::kArrow);
-    EZButton4 = arrowButton(this, "EZButton4", Qt::LeftArrow, geometry::kArrow);
+    EZButton1 = arrowButton(this, "EZButton1", Qt::UpArrow, geometry::kArrow, zk::fromBgr(kTitleColour));
+    EZButton2 = arrowButton(this, "EZButton2", Qt::DownArrow, geometry::kArrow, zk::fromBgr(kTitleColour));
+    EZButton3 = arrowButton(this, "EZButton3", Qt::RightArrow, geometry::kArrow, zk::fromBgr(kTitleColour));
+    EZButton4 = arrowButton(this, "EZButton4", Qt::LeftArrow, geometry::kArrow, zk::fromBgr(kTitleColour));
     cross->addWidget(EZButton1, 0, 1);
     cross->addWidget(EZButton4, 1, 0);
     cross->addWidget(EZButton3, 1, 2);

@@ -301,12 +301,13 @@ void TFLeci::freshStart()
 void TFLeci::copyOrder()
 {
     // The order's list: the format window's for prints and the photo book;
-    // the gadget designer's finished products otherwise (that designer keeps
-    // none yet, so such an order copies nothing); the main window's list in
+    // the gadget designer's products otherwise; the main window's list in
     // the mail-only edition.
     zk::ThumbList* source = nullptr;
     if (FWybrane && (FWybrane->PaperCode < 10 || FWybrane->PaperCode == 40))
         source = FWybrane->Multi;
+    else if (FWybrane)
+        source = GadgetProducts();
     if (A && A->MailOnlyEdition)
         source = A->Multi;
     if (!source)

@@ -45,13 +45,15 @@ int clampToInt(qint64 v)
 }
 
 // The order's source list: the format window's list for prints and the
-// photo book, the main window's in the mail-only edition. The gadget
-// designer keeps no list of finished products yet: such an order has none.
+// photo book, the gadget designer's products otherwise, the main window's
+// list in the mail-only edition.
 zk::ThumbList* sourceListOf(int paperCode)
 {
     zk::ThumbList* list = nullptr;
     if (FWybrane && (paperCode < 10 || paperCode == 40))
         list = FWybrane->Multi;
+    else if (FWybrane)
+        list = GadgetProducts();
     if (A && A->MailOnlyEdition)
         list = A->Multi;
     return list;

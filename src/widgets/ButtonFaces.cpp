@@ -323,3 +323,36 @@ QLabel* arialLabel(QWidget* parent, const QString& name, const QString& text, in
     label->setPalette(pal);
     return label;
 }
+
+TWCButton* arrowButton(QWidget* parent, const QString& name, Qt::ArrowType towards, QSize size, const QColor& ink)
+{
+    TWCButton* button = pictureButton(parent, name, FaceSpec{QString(), Glyph::None, size});
+    auto draw = [&](QImage& face, qreal shift) {
+        QPainter p(&face);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        const QPointF c = QRectF(face.rect()).center() + QPointF(shift, shift);
+        const qreal r = std::min(size.width(), size.height()) * 0.22;
+        QPolygonF triangle;
+        switch (towards) {
+        case Qt::UpArrow:
+            triangle << c + QPointF(0, -r) << c + QPointF(r, r * 0.7) << c + QPointF(-r, r * 0.7);
+            break;
+        case Qt::DownArrow:
+            triangle << c + QPointF(0, r) << c + QPointF(r, -r * 0.7) << c + QPointF(-r, -r * 0.7);
+            break;
+        case Qt::RightArrow:
+            triangle << c + QPointF(r, 0) << c + QPointF(-r * 0.7, r) << c + QPointF(-r * 0.7, -r);
+            break;
+        default:
+            triangle << c + QPointF(-r, 0) << c + QPointF(r * 0.7, r) << c + QPointF(r * 0.7, -r);
+            break;
+        }
+        p.drawPolygon(triangle);
+    };
+    draw(button->PicFrom(), 0);
+    draw(button->PicTo(), 0);
+    draw(button->PicDown(), 1);
+    return button;
+}

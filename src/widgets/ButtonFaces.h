@@ -40,3 +40,6 @@ QLabel* arialLabel(QWidget* parent, const QString& name, const QString& text, in
 // A picture button named `name` with the faces of `face`, sized by its faces, at `at`.
 TWCButton* pictureButton(QWidget* parent, const QString& name, const QString& face, QPoint at = {});
 TWCButton* pictureButton(QWidget* parent, const QString& name, const FaceSpec& face, QPoint at = {});
+// A picture button of `size` whose faces carry a triangle of `ink` pointing
+// up, down, right or left.
+TWCButton* arrowButton(QWidget* parent, const QString& name, Qt::ArrowType towards, QSize size, const QColor& ink);

@@ -132,6 +132,28 @@ TEST_F(Options, TheSeamAnswersLikeTheClicks)
     EXPECT_EQ(&FWyborGadzetow->ServiceKind, &FWyborGadzetow->Answer);
 }
 
+// The service chooser's gadget categories have handlers but no controls;
+// the other dialogs ignore those handlers.
+TEST_F(Options, GadgetCategoriesOnlyThroughTheChoosersHandlers)
+{
+    const struct {
+        void (TFOption::*handler)();
+        int answer;
+    } cases[] = {{&TFOption::WCButton1Click, 1}, {&TFOption::WCButton4Click, 2}, {&TFOption::WCButton3Click, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        FWyborGadzetow->Answer = 0;
+        FWyborGadzetow->setModalResult(zk::mrNone);
+        (FWyborGadzetow->*c.handler)();
+        EXPECT_EQ(FWyborGadzetow->ServiceKind, c.answer);
+        EXPECT_EQ(FWyborGadzetow->ModalResult(), zk::mrOk);
+    }
+    FWymus->Answer = 1;
+    FWymus->WCButton4Click();
+    FWymus->WCButton3Click();
+    EXPECT_EQ(FWymus->Answer, 1);
+}
+
 // The system close runs no choice: the answer stays, except the device
 // dialog, whose every showing starts from device 1. Escape does nothing.
 TEST_F(Options, CloseAndEscapeLeaveTheAnswer)

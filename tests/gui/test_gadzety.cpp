@@ -1,0 +1,476 @@
+// The gadget designer through its real window: categories and designs from
+// the catalogue, the photo's placement, moves and zoom, the products' pixels,
+// quantities, prices and deletion, and the order's hand-off.
+#include "TestSupport.h"
+#include "compose/Gadzety.h"
+#include "order/rules/Opis.h"
+#include "platform/image/Codecs.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/ThumbList.h"
+#include "smoke/GadgetFixtures.h"
+#include "smoke/RoadDriving.h"
+#include "widgets/Wcbutton.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using road::press;
+
+struct FakeRoad : GadgetOrderRoad {
+    QStringList calls;
+    int kind = 2;
+    int paperCode = 0;
+    int route = 2;
+    bool loggedIn = true;
+    bool finished = true;
+    void noProducts() override { calls << "noProducts"; }
+    int serviceKind() const override { return kind; }
+    void setPaperCode(int code) override { paperCode = code; }
+    int pickUp() override
+    {
+        calls << "pickUp";
+        return route;
+    }
+    bool logIn() override
+    {
+        calls << "logIn";
+        return loggedIn;
+    }
+    bool send() override
+    {
+        calls << "send";
+        return finished;
+    }
+    void showMainWindow() override { calls << "showMainWindow"; }
+};
+
+const QColor kRed{220, 30, 30};
+const QColor kGreen{30, 200, 40};
+
+class Gadzety : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+        ASSERT_TRUE(gad::writeCatalogue(home.path()));
+        ASSERT_TRUE(gad::writePhoto(home.file("photos/a.jpg"), kRed));
+        ASSERT_TRUE(gad::writePhoto(home.file("photos/b.jpg"), kGreen));
+        zk::setMessageSink([this](const zk::Message& m) {
+            messages << m.text;
+            return int(zk::IdOk);
+        });
+        w = std::make_unique<TFGadzety>();
+        auto fake = std::make_unique<FakeRoad>();
+        fakeRoad = fake.get();
+        w->setRoad(std::move(fake));
+        // As the main window hands over its order list.
+        list = new zk::ThumbList;
+        list->setParent(w->Panel3);
+        list->setSingleRow(true);
+        for (const char* name : {"photos/a.jpg", "photos/b.jpg"})
+            list->appendItem(QImage(), home.file(name));
+        w->Multi = list;
+    }
+
+    void TearDown() override
+    {
+        w.reset();
+        zk::setMessageSink({});
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void showDesigner()
+    {
+        w->FormResize();
+        w->KategorieClick();
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    }
+
+    // The product's pixels from the JPEG the item points at.
+    QImage productFile(int i) { return zk::loadImage(w->Zrobione->fileName(i))->image; }
+
+    zk::test::TempHome home;
+    std::unique_ptr<TFGadzety> w;
+    FakeRoad* fakeRoad = nullptr;
+    zk::ThumbList* list = nullptr;
+    QStringList messages;
+};
+
+TEST_F(Gadzety, CategoriesDesignsAndPlacement)
+{
+    showDesigner();
+    EXPECT_EQ(w->windowTitle(), QString::fromUtf8("Gadżety"));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return w->isMaximized(); }, 5000));
+    ASSERT_EQ(w->Kategorie->count(), 2);
+    EXPECT_EQ(w->Kategorie->currentRow(), 0);
+    ASSERT_EQ(w->Wzory->count(), 2);
+    EXPECT_TRUE(w->Wzory->isVisible());
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(w->DesignFormat, "KUBEK");
+    EXPECT_EQ(w->DesignGroup, "Kubki");
+    EXPECT_EQ(w->DesignFirstPrice, "12,5");
+    EXPECT_EQ(w->DesignNextPrice, "8");
+    EXPECT_TRUE(w->DesignerReady);
+    EXPECT_EQ(list->selectedIndex(), 0);
+    EXPECT_EQ(w->IMG->layer(0).image.size(), gad::kDesignSize);
+    EXPECT_EQ(w->IMG->layer(1).image.size(), QSize(100, 75)); // 200 x 100 / 200
+    EXPECT_EQ(w->IMG->layer(1).position, QPoint(60, 10));
+    EXPECT_EQ(w->PhotoBuffer.size(), QSize(100, 75));
+
+    // The category pictures: the selected one for the selected row.
+    const QImage shot = w->Kategorie->viewport()->grab().toImage();
+    EXPECT_TRUE(gad::near(shot.pixelColor(10, 10), gad::kCategorySelected));
+    EXPECT_TRUE(gad::near(shot.pixelColor(10, 35 + 10), gad::kCategoryNormal));
+
+    // The second design, then the second category.
+    road::clickItem(w->Wzory, 1);
+    EXPECT_EQ(w->DesignFormat, "KUBEK2");
+    EXPECT_EQ(w->IMG->layer(1).position, QPoint(-30, -20));
+    QTest::mouseClick(w->Kategorie->viewport(), Qt::LeftButton, {},
+                      w->Kategorie->visualItemRect(w->Kategorie->item(1)).center());
+    ASSERT_EQ(w->Wzory->count(), 1);
+    EXPECT_EQ(w->DesignFormat, "ZEGAR");
+    EXPECT_EQ(w->DesignFirstPrice, "30");
+
+    // A click on the second photo places it on the same design.
+    w->WidacZdjeciaClick();
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_FALSE(w->Wzory->isVisible());
+    road::clickItem(list, 1);
+    EXPECT_TRUE(gad::near(w->PhotoBuffer.pixelColor(50, 40), kGreen));
+
+    // The quarter turn turns the layer, not PhotoBuffer.
+    press(w->ObrotO90);
+    EXPECT_EQ(w->IMG->layer(1).image.size(), QSize(75, 100));
+    EXPECT_EQ(w->PhotoBuffer.size(), QSize(100, 75));
+}
+
+TEST_F(Gadzety, MoveCrossZoomAndDragging)
+{
+    showDesigner();
+    struct Case {
+        TWCButton* button;
+        QPoint delta;
+    } cases[] = {
+        {w->WCButton8, {-265, 0}},
+        {w->WCButton9, {265, 0}},
+        {w->WCButton10, {0, -265}},
+        {w->WCButton7, {0, 265}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button->objectName().toStdString());
+        const QPoint start = w->IMG->layer(1).position;
+        QTest::mousePress(c.button, Qt::LeftButton, {}, c.button->rect().center());
+        EXPECT_TRUE(w->Timer1->isActive());
+        EXPECT_EQ(w->IMG->layer(1).position, start); // nothing at the press
+        for (int tick = 0; tick < 20; ++tick)
+            w->Timer1Timer(); // one second of ticks
+        QTest::mouseRelease(c.button, Qt::LeftButton, {}, c.button->rect().center());
+        EXPECT_FALSE(w->Timer1->isActive());
+        EXPECT_EQ(w->RepeatTicks, 0);
+        EXPECT_EQ(w->IMG->layer(1).position, start + c.delta);
+    }
+    // A click shorter than a tick moves nothing.
+    const QPoint before = w->IMG->layer(1).position;
+    press(w->WCButton9);
+    EXPECT_EQ(w->IMG->layer(1).position, before);
+
+    // Zoom from PhotoBuffer, never below one pixel, the position kept.
+    w->Zoom->setValue(5);
+    EXPECT_EQ(w->IMG->layer(1).image.width(), 150);
+    w->Zoom->setValue(-150);
+    EXPECT_EQ(w->IMG->layer(1).image.width(), 1);
+    w->Zoom->setValue(0);
+    EXPECT_EQ(w->IMG->layer(1).image.width(), 100);
+    EXPECT_EQ(w->IMG->layer(1).position, before);
+
+    // Dragging the photo layer with the mouse: back to the design's origin.
+    w->MultiClick();
+    const QRect r = w->IMG->designRect();
+    const double k = double(r.width()) / gad::kDesignSize.width();
+    const QPoint from = r.topLeft() + QPoint(int(80 * k), int(40 * k)); // on the photo
+    QTest::mousePress(w->IMG, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from - QPoint(int(60 * k), int(10 * k))),
+                     w->IMG->mapToGlobal(QPointF(from)), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(w->IMG, &move);
+    QTest::mouseRelease(w->IMG, Qt::LeftButton, {}, from);
+    EXPECT_LE((w->IMG->layer(1).position - QPoint(0, 0)).manhattanLength(), 2);
+}
+
+TEST(GadzetyFresh, ZoomBeforeAnyImageOperationIsIgnored)
+{
+    zk::test::TempHome home;
+    TFGadzety w;
+    w.PhotoBuffer = QImage(40, 30, QImage::Format_RGB888);
+    w.Zoom->setValue(3);
+    EXPECT_TRUE(w.IMG->layer(1).image.isNull());
+    EXPECT_FALSE(w.ProcIdle);
+}
+
+TEST_F(Gadzety, ProductsArePixelsOfTheDesignOverThePhotoAtAnyPosition)
+{
+    showDesigner();
+    struct Case {
+        int design;
+        QPoint moveBy; // by the move cross's first tick (5 px) per step
+        int ticks;
+        TWCButton* button;
+        QPoint at;
+    } cases[] = {
+        {0, {}, 0, nullptr, {60, 10}},
+        {1, {}, 0, nullptr, {-30, -20}},
+        {0, {}, 3, w->WCButton8, {45, 10}}, // moved left by 3 x 5
+        {1, {}, 2, w->WCButton10, {-30, -30}},
+    };
+    int made = 0;
+    int checked = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "design " << c.design << " at " << c.at.x() << "," << c.at.y());
+        road::clickItem(w->Wzory, c.design);
+        if (c.button) {
+            QTest::mousePress(c.button, Qt::LeftButton, {}, c.button->rect().center());
+            for (int t = 0; t < c.ticks; ++t)
+                w->Timer1Timer();
+            QTest::mouseRelease(c.button, Qt::LeftButton, {}, c.button->rect().center());
+        }
+        ASSERT_EQ(w->IMG->layer(1).position, c.at);
+        const int photo = list->selectedIndex();
+        const QColor colour = photo == 0 ? kRed : kGreen;
+        press(w->ZatwierdzBtn);
+        ASSERT_EQ(w->Zrobione->count(), ++made);
+        const int i = made - 1;
+        EXPECT_TRUE(w->Zrobione->isVisible());
+        EXPECT_EQ(list->selectedIndex(), (photo + 1) % 2); // the next photo, after the last the first
+
+        const TOpis* opis = w->Zrobione->payload<TOpis>(i);
+        ASSERT_NE(opis, nullptr);
+        EXPECT_EQ(opis->SourceFile, list->fileName(photo));
+        EXPECT_EQ(QPoint(opis->PosX, opis->PosY), c.at);
+        EXPECT_EQ(opis->FormatName, gad::kDesigns[c.design].format);
+        EXPECT_EQ(opis->GroupName, "Kubki");
+        EXPECT_EQ(opis->Price, opis->FirstPrice);
+
+        // The lab gets the product's own JPEG in Temp/, not the photo.
+        const QString file = w->Zrobione->fileName(i);
+        EXPECT_TRUE(file.startsWith(home.file("Temp/")));
+        EXPECT_NE(file, opis->SourceFile);
+        const QImage product = productFile(i);
+        ASSERT_EQ(product.size(), gad::kDesignSize);
+        EXPECT_EQ(w->ProductBuffer.size(), gad::kDesignSize);
+        for (const QPoint p : {QPoint(10, 10), QPoint(45, 70), QPoint(52, 2), QPoint(52, 40), QPoint(52, 77),
+                               QPoint(65, 12), QPoint(75, 40), QPoint(97, 40), QPoint(97, 77), QPoint(55, 5),
+                               QPoint(85, 70), QPoint(60, 30), QPoint(85, 20)}) {
+            // Away from the edges of regions, where JPEG blurs.
+            const QColor expected = gad::expectedProductPixel(p, c.at, colour);
+            bool edge = false;
+            for (const QPoint d : {QPoint(-3, 0), QPoint(3, 0), QPoint(0, -3), QPoint(0, 3)})
+                edge = edge || gad::expectedProductPixel(p + d, c.at, colour) != expected;
+            if (edge)
+                continue;
+            ++checked;
+            EXPECT_TRUE(gad::near(product.pixelColor(p), expected))
+                << p.x() << "," << p.y() << " " << product.pixelColor(p).name().toStdString() << " expected "
+                << expected.name().toStdString();
+        }
+    }
+    EXPECT_GE(checked, 4 * 8);
+    EXPECT_EQ(w->Zrobione->caption(0, zk::Caption::Top), QString::fromUtf8("Ilość: 1"));
+    EXPECT_EQ(w->Zrobione->caption(0, zk::Caption::Info), "Cena: 12,5");
+    EXPECT_EQ(w->Zrobione->caption(1, zk::Caption::Info), "Cena: 10");
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(Gadzety, QuantityPriceAndDeletion)
+{
+    showDesigner();
+    for (int k = 0; k < 3; ++k)
+        press(w->ZatwierdzBtn);
+    ASSERT_EQ(w->Zrobione->count(), 3);
+    // No product selected yet: + and - do nothing.
+    w->Zrobione->select(-1);
+    press(w->Plus);
+    EXPECT_EQ(w->Zrobione->caption(0, zk::Caption::Top), QString::fromUtf8("Ilość: 1"));
+
+    road::clickItem(w->Zrobione, 1);
+    EXPECT_TRUE(w->Plus->isVisible());
+    EXPECT_EQ(w->Minus->x(), 170 + 2);
+    EXPECT_EQ(w->Kopie->x(), 170 + 63);
+    EXPECT_EQ(w->Plus->x(), 170 + 152);
+    EXPECT_FALSE(w->Kopie->isVisible());
+    press(w->Minus);
+    EXPECT_EQ(w->Zrobione->caption(1, zk::Caption::Top), QString::fromUtf8("Ilość: 1"));
+    press(w->Plus);
+    press(w->Plus);
+    EXPECT_EQ(w->Zrobione->caption(1, zk::Caption::Top), QString::fromUtf8("Ilość: 3"));
+    EXPECT_EQ(w->Zrobione->caption(1, zk::Caption::Info), "Cena: 28,5");
+    EXPECT_EQ(w->Zrobione->payload<TOpis>(1)->Price.value, 125000);
+    w->Kopie->setText("999");
+    press(w->Plus);
+    EXPECT_EQ(w->Zrobione->caption(1, zk::Caption::Top), QString::fromUtf8("Ilość: 1000"));
+    EXPECT_EQ(w->Zrobione->caption(1, zk::Caption::Info), "Cena: 8004,5");
+    EXPECT_EQ(w->Zrobione->caption(0, zk::Caption::Top), QString::fromUtf8("Ilość: 1"));
+
+    // Deleting one of three selects the second left; one of two, the one left.
+    road::clickItem(w->Zrobione, 0);
+    press(w->UsunBtn);
+    ASSERT_EQ(w->Zrobione->count(), 2);
+    EXPECT_EQ(w->Zrobione->selectedIndex(), 1);
+    press(w->UsunBtn);
+    ASSERT_EQ(w->Zrobione->count(), 1);
+    EXPECT_EQ(w->Zrobione->selectedIndex(), 0);
+    EXPECT_EQ(w->Zrobione->caption(0, zk::Caption::Top), QString::fromUtf8("Ilość: 1000"));
+
+    // Leaving and coming back drops the products and shows the photos meanwhile.
+    press(w->WrocBtn);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(list->isHidden());
+    w->show();
+    EXPECT_EQ(w->Zrobione->count(), 0);
+    EXPECT_TRUE(w->Wzory->isVisible());
+}
+
+TEST_F(Gadzety, FaultsGiveMessagesNotWrongProducts)
+{
+    // An unreadable photo empties the photo layer and refuses the product.
+    zk::test::writeAll(home.file("photos/bad.jpg"), "not a picture");
+    list->appendItem(QImage(), home.file("photos/bad.jpg"));
+    showDesigner();
+    road::clickItem(list, 2);
+    EXPECT_TRUE(w->IMG->layer(1).image.isNull());
+    press(w->ZatwierdzBtn);
+    EXPECT_EQ(w->Zrobione->count(), 0);
+    EXPECT_EQ(messages, QStringList{QString::fromUtf8("Nieprawidłowy plik.")});
+    road::clickItem(list, 0);
+    press(w->ZatwierdzBtn);
+    EXPECT_EQ(w->Zrobione->count(), 1);
+
+    // A design whose RefWidth is not positive, or whose picture is missing.
+    messages.clear();
+    w->DesignList[0].RefWidth = 0;
+    w->DesignList[1].MaskFile = home.file("Gadzety/none.png");
+    for (int d : {0, 1}) {
+        road::clickItem(w->Wzory, d);
+        EXPECT_TRUE(w->IMG->layer(0).image.isNull());
+        press(w->ZatwierdzBtn);
+    }
+    EXPECT_EQ(w->Zrobione->count(), 1);
+    // The categories still answer after a design was refused.
+    QTest::mouseClick(w->Kategorie->viewport(), Qt::LeftButton, {},
+                      w->Kategorie->visualItemRect(w->Kategorie->item(1)).center());
+    EXPECT_EQ(w->DesignFormat, "ZEGAR");
+    EXPECT_EQ(messages,
+              (QStringList{QString::fromUtf8("Nieprawidłowy wzór."), QString::fromUtf8("Proszę wybrać wzór."),
+                           QString::fromUtf8("Nieprawidłowy wzór."), QString::fromUtf8("Proszę wybrać wzór.")}));
+}
+
+// A JPEG whose EXIF orientation is `orientation` (6: turn clockwise to show).
+QByteArray withOrientation(const QByteArray& jpeg, quint8 orientation)
+{
+    QByteArray tiff("MM\x00\x2a\x00\x00\x00\x08", 8);
+    tiff += QByteArray("\x00\x01", 2);                         // one entry
+    tiff += QByteArray("\x01\x12\x00\x03\x00\x00\x00\x01", 8); // orientation, SHORT, 1
+    tiff += char(0);
+    tiff += char(orientation);
+    tiff += QByteArray(2, '\0');
+    tiff += QByteArray(4, '\0'); // no next IFD
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray app1("\xff\xe1", 2);
+    app1 += char((payload.size() + 2) >> 8);
+    app1 += char((payload.size() + 2) & 0xff);
+    return jpeg.left(2) + app1 + payload + jpeg.mid(2);
+}
+
+TEST_F(Gadzety, PhotoIsPlacedUprightByItsExifOrientation)
+{
+    // Stored 200 x 150, red left and green right; shown turned clockwise:
+    // 150 x 200, red on top.
+    QImage stored(200, 150, QImage::Format_RGB888);
+    stored.fill(kGreen);
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 100; ++x)
+            stored.setPixelColor(x, y, kRed);
+    zk::test::writeAll(home.file("photos/a.jpg"), withOrientation(zk::encodeJpeg(stored, 95).value(), 6));
+    showDesigner();
+    ASSERT_EQ(w->PhotoBuffer.size(), QSize(75, 100)); // 150 x 100 / 200 wide
+    EXPECT_TRUE(gad::near(w->PhotoBuffer.pixelColor(37, 20), kRed));
+    EXPECT_TRUE(gad::near(w->PhotoBuffer.pixelColor(37, 80), kGreen));
+}
+
+TEST_F(Gadzety, MissingOrDamagedCatalogueGivesAnEmptyDesigner)
+{
+    for (const QByteArray& bytes : {QByteArray(), QByteArray("<gadzety><wzor grupa=")}) {
+        QFile::remove(home.file("Gadzety/katalog.xml"));
+        if (!bytes.isEmpty())
+            zk::test::writeAll(home.file("Gadzety/katalog.xml"), bytes);
+        TFGadzety fresh;
+        fresh.show();
+        EXPECT_EQ(fresh.Kategorie->count(), 0);
+        EXPECT_EQ(fresh.Wzory->count(), 0);
+        EXPECT_FALSE(fresh.DesignerReady); // no category to load
+        fresh.KategorieClick();
+        press(fresh.ZatwierdzBtn); // no photo list: nothing
+        EXPECT_EQ(fresh.Zrobione->count(), 0);
+    }
+}
+
+TEST_F(Gadzety, EditorHookAndHandOff)
+{
+    showDesigner();
+    int opened = 0;
+    w->EditorOpener = [&] { ++opened; };
+    press(w->EdycjaBtn);
+    QTest::mouseDClick(w->IMG, Qt::LeftButton, {}, w->IMG->rect().center());
+    EXPECT_EQ(opened, 2);
+
+    press(w->DalejBtn);
+    EXPECT_EQ(fakeRoad->calls, QStringList{"noProducts"});
+
+    press(w->ZatwierdzBtn);
+    press(w->ZatwierdzBtn);
+    const QString product = w->Zrobione->fileName(0);
+    zk::test::writeAll(home.file("Temp/a.ftn"), "x");
+    struct Case {
+        int route;
+        bool loggedIn, finished;
+        QStringList calls;
+        bool open;
+    } cases[] = {
+        {0, true, true, {"pickUp"}, true},
+        {1, true, true, {"pickUp"}, true},
+        {2, false, true, {"pickUp", "logIn"}, true},
+        {2, true, false, {"pickUp", "logIn", "send"}, true},
+        {2, true, true, {"pickUp", "logIn", "send", "showMainWindow"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.calls.join(",").toStdString());
+        fakeRoad->calls.clear();
+        fakeRoad->route = c.route;
+        fakeRoad->loggedIn = c.loggedIn;
+        fakeRoad->finished = c.finished;
+        press(w->DalejBtn);
+        EXPECT_EQ(fakeRoad->calls, c.calls);
+        EXPECT_EQ(fakeRoad->paperCode, 20);
+        EXPECT_EQ(w->isVisible(), c.open);
+        EXPECT_EQ(w->Zrobione->count(), 2);
+        if (c.calls.contains("send")) {
+            EXPECT_FALSE(QFileInfo::exists(home.file("Temp/a.ftn")));
+            EXPECT_EQ(QFileInfo::exists(product), c.open); // a finished send cleans Temp/*.jpg
+            EXPECT_EQ(list->count(), c.open ? 2 : 0);
+        } else {
+            EXPECT_TRUE(QFileInfo::exists(home.file("Temp/a.ftn")));
+        }
+    }
+}
+
+} // namespace

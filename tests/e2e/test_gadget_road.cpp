@@ -19,6 +19,7 @@
 #include "order/rules/Opis.h"
 #include "platform/image/Codecs.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/FolderTree.h"
 #include "platform/ui/ThumbList.h"
 #include "smoke/GadgetFixtures.h"
 #include "smoke/RoadDriving.h"
@@ -27,13 +28,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -171,7 +170,7 @@ protected:
 
     zk::test::TempHome home;
     QTemporaryDir store;
-    QTemporaryDir photos;
+    QTemporaryDir photos{QDir::homePath() + "/zdjecia-XXXXXX"}; // reachable from the tree
     std::unique_ptr<labsim::Server> server;
     QStringList shown;
     QStringList messages;
@@ -184,7 +183,7 @@ protected:
 TEST_F(GadgetRoad, TwoProductsReachTheLabAsFramesWithTheirQuantities)
 {
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
-    A->Kata->setCurrentIndex(A->KataModel->index(photos.path()));
+    A->Kata->setCurrentIndex(A->Kata->indexOfPath(photos.path()));
     ASSERT_TRUE(
         QTest::qWaitFor([] { return !A->AddingPhotos && A->ScanThread == nullptr && A->Lista->count() == 2; }, 20000));
     A->DodajAllBtnClick();

@@ -2,7 +2,7 @@
 # Shows the gadget designer under Xvfb with a small generated catalogue
 # (designer_shot: a product made and its quantity set) and leaves
 # OUT_DIR/designer_window.png.
-# Usage: designer.sh ZENKAVO_BINARY OUT_DIR LABSIM_BINARY ROAD_SHOTS_BINARY COMPOSER_SHOT_BINARY DESIGNER_SHOT_BINARY
+# Usage: designer.sh ZENKAVO_BINARY OUT_DIR LABSIM_BINARY ROAD_SHOTS_BINARY COMPOSER_SHOT_BINARY DISC_SHOTS_BINARY DESIGNER_SHOT_BINARY
 set -euo pipefail
 out=$2
 shot=$7

@@ -148,6 +148,8 @@ void TA::scanBegin(quint64 scan)
         return;
     zk::guarded("TA::scanBegin", [this] {
         Lista->clear();
+        // Pictures released far from view are made again as this scan makes them.
+        Lista->setPictureLoader(ScanThread ? ScanThread->pictureMaker() : zk::ThumbList::PictureLoader());
         Lista->viewport()->update();
         BarMulti->setValue(0);
         PanelLewo->setEnabled(false);
@@ -181,6 +183,7 @@ void TA::scanItems(quint64 scan, const QList<ScanItem>& items)
             Lista->setCaptionColor(j, zk::Caption::Bottom, colour);
             Lista->setFullSize(j, 0, 0);
             Lista->setSizeKnown(j, false);
+            Lista->setReloadable(j, true);
         }
         Lista->unlockUpdate();
         BarMulti->setValue(BarMulti->value() + int(items.size()));

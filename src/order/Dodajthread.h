@@ -67,6 +67,11 @@ public:
     using Decoder = std::function<QImage(const QString& path, QSize box, const std::atomic<bool>& cancelled)>;
     static void setDecoder(Decoder decoder);
 
+    // The picture of one listed file made as this scan makes it, safe from any
+    // thread: the folder list makes a released picture again with it.
+    using PictureMaker = std::function<QImage(const QString& path, const std::atomic<bool>& cancelled)>;
+    PictureMaker pictureMaker() const;
+
 protected:
     void run() override;
 
@@ -75,7 +80,8 @@ private:
     template <class Fn>
     void post(Fn&& fn);
     void makeThumbnails(const QStringList& paths);
-    QImage pictureFor(const QString& path, const Decoder& decoder) const;
+    static QImage pictureFor(const ScanRequest& request, const QString& path, const Decoder& decoder,
+                             const std::atomic<bool>& cancelled);
 
     const ScanRequest request_;
     const quint64 scan_;

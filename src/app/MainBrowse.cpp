@@ -109,6 +109,7 @@ void TA::startScan()
     request.previews = Prev->isChecked();  // read once: the list never mixes kinds
     request.placeholder = PlaceholderBitmap;
     request.pdf = PdfBitmap;
+    request.wanted = Lista->nearView();  // pictures far from view are made when they come near
     auto* thread = new TDodaj(std::move(request), ++scanNumber_, this, this, &StopAdding);
     ScanThread = thread;
     connect(thread, &QThread::finished, this, [this, thread] { scanThreadFinished(thread); });

@@ -164,7 +164,9 @@ void TDodaj::makeThumbnails(const QStringList& paths)
             }
             const int i = s.next++;
             lock.unlock();
-            QImage picture = pictureFor(request_, paths[i], decoder, cancelled_);
+            QImage picture;
+            if (!request_.wanted || request_.wanted(i))
+                picture = pictureFor(request_, paths[i], decoder, cancelled_);
             lock.lock();
             s.pictures[size_t(i)] = std::move(picture);
             s.done[size_t(i)] = 1;

@@ -16,7 +16,7 @@
 // One listed file, ready for the folder view.
 struct ScanItem {
     QString path;
-    QImage picture;
+    QImage picture;  // null: not made, as the view did not want it (ScanRequest::wanted)
 };
 
 // The window side of a scan. Every call arrives in the window thread as a queued
@@ -41,6 +41,11 @@ struct ScanRequest {
     QImage pdf;          // the picture of ".pdf" files
     QSize box = kScanThumbBox;
     int workers = 0;     // decoding threads; 0: one per core, at most 8
+    // Whether the view wants the picture of the file at this position now; asked
+    // on the worker threads before each decode. Empty: every picture is made. A
+    // file not wanted is delivered without a picture, for the view to make when
+    // it comes near.
+    std::function<bool(int index)> wanted;
 };
 
 class TDodaj : public QThread {

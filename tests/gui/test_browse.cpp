@@ -233,6 +233,17 @@ TEST_F(Browse, FolderPicturesReleasedFarFromViewComeBackAndTheOrderKeepsItsOwn)
     // Near enough to see the release in a small folder.
     A->Lista->setLookAhead(3);
     A->Lista->setReleaseDistance(3);
+    std::mutex m;
+    QStringList decoded;
+    TDodaj::setDecoder([&](const QString& path, QSize box, const std::atomic<bool>&) {
+        std::lock_guard lock(m);
+        decoded << path;
+        return MakeThumbnail(path, box);
+    });
+    auto timesDecoded = [&](int i) {
+        std::lock_guard lock(m);
+        return int(decoded.count(A->Lista->fileName(i)));
+    };
     choose(f);
     ASSERT_TRUE(QTest::qWaitFor(scanEnded, 10000));
     ASSERT_EQ(A->Lista->count(), kPhotos);
@@ -246,11 +257,14 @@ TEST_F(Browse, FolderPicturesReleasedFarFromViewComeBackAndTheOrderKeepsItsOwn)
                && std::abs(got.blue() - want.blue()) < 16;
     };
     const int last = kPhotos - 1;
+    EXPECT_EQ(timesDecoded(0), 1);
+    EXPECT_EQ(timesDecoded(last), 0) << "the scan makes no picture far from view";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !A->Lista->pictureLoaded(last); }, 5000));
 
     A->Lista->scrollToItem(last);
     ASSERT_TRUE(QTest::qWaitFor([&] { return A->Lista->pictureLoaded(last); }, 5000));
     EXPECT_TRUE(shows(A->Lista, last));
+    EXPECT_EQ(timesDecoded(last), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !A->Lista->pictureLoaded(0); }, 5000));
 
     // Adding every photo gives each order item its own picture, released ones included,

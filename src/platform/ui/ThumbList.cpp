@@ -476,6 +476,25 @@ void ThumbList::setReleaseDistance(int n)
     schedulePictures();
 }
 
+// The positions whose pictures are kept, for producers on other threads: the
+// cells the view holds at its scroll offsets, whether items fill them yet or not.
+void ThumbList::publishNearView()
+{
+    constexpr qint64 kAll = std::numeric_limits<qint64>::max();
+    if (releaseDistance_ < 0) {
+        nearView_->low = std::numeric_limits<qint64>::min();
+        nearView_->high = kAll;
+        return;
+    }
+    const QRect area(scrollOffset(), viewport()->size().expandedTo(QSize(1, 1)));
+    const QSize pt = pitch();
+    const qint64 cols = singleRow_ ? 1 : columnCount();
+    const qint64 first = singleRow_ ? area.left() / pt.width() : qint64(area.top() / pt.height()) * cols;
+    const qint64 last = singleRow_ ? area.right() / pt.width() : qint64(area.bottom() / pt.height() + 1) * cols - 1;
+    nearView_->low = first - releaseDistance_;
+    nearView_->high = last + std::max(lookAhead_, releaseDistance_);
+}
+
 // One update for any number of changes in one pass of the event loop.
 void ThumbList::schedulePictures()
 {
@@ -509,6 +528,11 @@ std::pair<int, int> ThumbList::visibleRange() const
     return {first, last};
 }
 
+std::function<bool(int)> ThumbList::nearView() const
+{
+    return [near = nearView_](int index) { return index >= near->low && index <= near->high; };
+}
+
 void ThumbList::updatePictures()
 {
     // Take back the requests no thread has started: they are asked again below
@@ -524,6 +548,7 @@ void ThumbList::updatePictures()
                 found->second->requested = false;
         }
     }
+    publishNearView();
     if (items_.empty())
         return;
     const auto [first, last] = visibleRange();

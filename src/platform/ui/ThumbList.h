@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -129,6 +130,11 @@ public:
     // -1 keeps them all.
     int releaseDistance() const { return releaseDistance_; }
     void setReleaseDistance(int n);
+    // Whether the picture of the item at a position (existing or still to come)
+    // would be kept, as the view stood at the list's last update: within the
+    // release distance before the first visible cell and the look-ahead or the
+    // release distance after the last. Safe to call from any thread.
+    std::function<bool(int index)> nearView() const;
 
     QString caption(int i, Caption which) const;
     void setCaption(int i, Caption which, const QString& text);
@@ -325,6 +331,7 @@ private:
     void schedulePictures();
     void updatePictures();
     std::pair<int, int> visibleRange() const;
+    void publishNearView();
     void pictureArrived(quint64 id, quint64 generation, quint64 loaderGeneration, const QImage& picture);
     void touched(Item& item);
     void setPayloadBox(int i, std::unique_ptr<PayloadBase> box);
@@ -371,6 +378,11 @@ private:
     std::shared_ptr<const PictureLoader> loader_;
     quint64 loaderGeneration_ = 0;
     int loaderThreads_ = 2;
+    struct NearView {
+        std::atomic<qint64> low{std::numeric_limits<qint64>::min()};
+        std::atomic<qint64> high{std::numeric_limits<qint64>::max()};
+    };
+    std::shared_ptr<NearView> nearView_ = std::make_shared<NearView>();
     std::unique_ptr<LoaderQueue> loaderQueue_;
     bool picturesScheduled_ = false;
 

@@ -345,11 +345,33 @@ int MemoryRun(const QString& cache)
     clear.close();
     int items = 0;
     const double ms = Scan(folder, list, items);
-    // What the list holds once it has settled: the pictures near the view, made again as they come.
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 500)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // Scrolled through the folder as a customer would, a screen at a time with a
+    // pause at the middle and the end: pictures far from view are released, the ones
+    // near it made again from their files.
+    auto settle = [&](int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    auto loadedNear = [&](int i) {
+        for (int j = i; j < std::min(list.count(), i + 1000); ++j)
+            if (!list.pictureLoaded(j))
+                return false;
+        return true;
+    };
+    QElapsedTimer scrolling;
+    scrolling.start();
+    for (int at : {kSmallCount / 2, kSmallCount - 1, 0}) {
+        list.scrollToItem(at);
+        const int top = list.indexAt(QPoint(10, 10));
+        QElapsedTimer wait;
+        wait.start();
+        while (!loadedNear(std::max(0, top)) && wait.elapsed() < 60000)
+            settle(20);
+    }
+    const double scrollMs = double(scrolling.nsecsElapsed()) / 1e6;
+    settle(300);
     const long peak = StatusKb("VmHWM:");
     const long after = StatusKb("VmRSS:");
     int loaded = 0;
@@ -359,9 +381,10 @@ int MemoryRun(const QString& cache)
         std::fprintf(stderr, "expected %d thumbnails, the scan made %d\n", kSmallCount, items);
         return 1;
     }
-    std::printf("memory: %d JPEGs of %d x %d listed in %.0f ms; peak %.1f MB above the start, %.1f KB a photo;"
-                " after the scan %.1f MB above the start with %d pictures held\n",
-                kSmallCount, kSmallWidth, kSmallHeight, ms, double(peak - before) / 1024.0,
+    std::printf("memory: %d JPEGs of %d x %d listed in %.0f ms, then scrolled to the middle, the end and back"
+                " with the pictures near view made in %.0f ms; peak %.1f MB above the start, %.1f KB a photo;"
+                " at the end %.1f MB above the start with %d pictures held\n",
+                kSmallCount, kSmallWidth, kSmallHeight, ms, scrollMs, double(peak - before) / 1024.0,
                 double(peak - before) / kSmallCount, double(after - before) / 1024.0, loaded);
     return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Camera-like photos for the benchmarks, made once into a cache folder.
+#include "platform/Files.h"
 #include "platform/image/Codecs.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -73,8 +75,12 @@ inline QImage MakePhoto(int width, int height, std::uint32_t seed)
     return image;
 }
 
-// Makes count photos "IMG_0000.JPG", ... in folder unless they are all there already.
-inline bool EnsurePhotos(const QString& folder, int count, int width, int height, int quality = 90)
+// Makes count photos "IMG_0000.JPG", ... in folder unless they are all there
+// already. `finish`, when given, turns each photo's JPEG bytes into the bytes
+// stored (an EXIF segment added, say).
+using FinishJpeg = std::function<QByteArray(const QByteArray& jpeg, const QImage& photo)>;
+inline bool EnsurePhotos(const QString& folder, int count, int width, int height, int quality = 90,
+                         const FinishJpeg& finish = {})
 {
     QDir().mkpath(folder);
     std::atomic<int> next{0};
@@ -84,7 +90,9 @@ inline bool EnsurePhotos(const QString& folder, int count, int width, int height
             const QString path = folder + QString("/IMG_%1.JPG").arg(i, 4, 10, QChar('0'));
             if (QFileInfo(path).size() > 0)
                 continue;
-            if (!zk::saveJpeg(MakePhoto(width, height, std::uint32_t(i + 1)), quality, path))
+            const QImage photo = MakePhoto(width, height, std::uint32_t(i + 1));
+            auto bytes = zk::encodeJpeg(photo, quality);
+            if (!bytes || !zk::writeFileChecked(path, finish ? finish(*bytes, photo) : *bytes))
                 failed = true;
         }
     };

@@ -322,6 +322,15 @@ void TA::FormShow()
                 }
             }
         }
+        // Both lists: an image cache of 100, loading 1000 pictures ahead from the
+        // first show, and no off-screen picture kept beyond the look-ahead (only the
+        // folder list's pictures can be released: the order keeps its own).
+        for (zk::ThumbList* list : {Lista, Multi}) {
+            list->setImageCacheSize(100);
+            if (FirstActivation)
+                list->setLookAhead(1000);
+            list->setReleaseDistance(list->lookAhead());
+        }
         AddingPhotos = false;
         if (FirstActivation)
             startFirstShow();

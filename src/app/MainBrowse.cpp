@@ -107,6 +107,7 @@ void TA::startScan()
     request.previews = Prev->isChecked();  // read once: the list never mixes kinds
     request.placeholder = PlaceholderBitmap;
     request.pdf = PdfBitmap;
+    request.wanted = Lista->nearView();  // pictures far from view are made when they come near
     auto* thread = new TDodaj(std::move(request), ++scanNumber_, this, this, &StopAdding);
     ScanThread = thread;
     connect(thread, &QThread::finished, this, [this, thread] { scanThreadFinished(thread); });
@@ -146,6 +147,8 @@ void TA::scanBegin(quint64 scan)
         return;
     zk::guarded("TA::scanBegin", [this] {
         Lista->clear();
+        // Pictures released far from view are made again as this scan makes them.
+        Lista->setPictureLoader(ScanThread ? ScanThread->pictureMaker() : zk::ThumbList::PictureLoader());
         Lista->viewport()->update();
         BarMulti->setValue(0);
         // A scan that replaced another finds the panel disabled already: the
@@ -183,6 +186,7 @@ void TA::scanItems(quint64 scan, const QList<ScanItem>& items)
             Lista->setCaptionColor(j, zk::Caption::Bottom, colour);
             Lista->setFullSize(j, 0, 0);
             Lista->setSizeKnown(j, false);
+            Lista->setReloadable(j, true);
         }
         Lista->unlockUpdate();
         BarMulti->setValue(BarMulti->value() + int(items.size()));

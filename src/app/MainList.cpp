@@ -95,7 +95,8 @@ void TA::addFolderPhotos(bool all)
             const QString file = Lista->fileName(src);
             const int j = Multi->appendItem();
             if (previews) {
-                Multi->setPicture(j, Lista->picture(src));
+                // The order keeps its own copy, made again when the folder list released it.
+                Multi->setPicture(j, Lista->loadPicture(src));
                 Multi->setFullSize(j, Lista->fullWidth(src), Lista->fullHeight(src));
                 Multi->setSizeKnown(j, Lista->sizeKnown(src));
             } else if (auto loaded = zk::loadImage(file, box)) {

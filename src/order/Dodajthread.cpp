@@ -94,21 +94,34 @@ void TDodaj::run()
     post([view, scan, listed] { view->scanEnd(scan, listed); });
 }
 
-QImage TDodaj::pictureFor(const QString& path, const Decoder& decoder) const
+QImage TDodaj::pictureFor(const ScanRequest& request, const QString& path, const Decoder& decoder,
+                          const std::atomic<bool>& cancelled)
 {
-    switch (ScanPictureFor(path, request_.previews)) {
+    switch (ScanPictureFor(path, request.previews)) {
     case ScanPicture::Pdf:
-        return request_.pdf;
+        return request.pdf;
     case ScanPicture::Placeholder:
-        return request_.placeholder;
+        return request.placeholder;
     case ScanPicture::Decode:
         break;
     }
     QImage thumb;
     zk::guarded("TDodaj decode", [&] {
-        thumb = decoder ? decoder(path, request_.box, cancelled_) : MakeThumbnail(path, request_.box);
+        thumb = decoder ? decoder(path, request.box, cancelled) : MakeThumbnail(path, request.box);
     });
-    return thumb.isNull() ? request_.placeholder : thumb;
+    return thumb.isNull() ? request.placeholder : thumb;
+}
+
+TDodaj::PictureMaker TDodaj::pictureMaker() const
+{
+    Decoder decoder;
+    {
+        std::lock_guard lock(decoderMutex());
+        decoder = decoderSeam();
+    }
+    return [request = request_, decoder](const QString& path, const std::atomic<bool>& cancelled) {
+        return pictureFor(request, path, decoder, cancelled);
+    };
 }
 
 // Workers take the files in folder order and decode them in parallel; this thread
@@ -153,7 +166,9 @@ void TDodaj::makeThumbnails(const QStringList& paths)
             }
             const int i = s.next++;
             lock.unlock();
-            QImage picture = pictureFor(paths[i], decoder);
+            QImage picture;
+            if (!request_.wanted || request_.wanted(i))
+                picture = pictureFor(request_, paths[i], decoder, cancelled_);
             lock.lock();
             s.pictures[size_t(i)] = std::move(picture);
             s.done[size_t(i)] = 1;

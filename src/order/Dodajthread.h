@@ -16,7 +16,7 @@
 // One listed file, ready for the folder view.
 struct ScanItem {
     QString path;
-    QImage picture;
+    QImage picture; // null: not made, as the view did not want it (ScanRequest::wanted)
 };
 
 // The window side of a scan. Every call arrives in the window thread as a queued
@@ -37,11 +37,16 @@ public:
 struct ScanRequest {
     QString folder;
     bool previews = true;
-    QImage placeholder;  // the picture of every file while previews are off, and of undecodable files
-    QImage pdf;          // the picture of ".pdf" files
+    QImage placeholder; // the picture of every file while previews are off, and of undecodable files
+    QImage pdf;         // the picture of ".pdf" files
     QSize box = kScanThumbBox;
-    int workers = 0;     // decoding threads; 0: one per core, at most 8
-    QStringList files;   // when not empty: these files, in this order, instead of listing the folder
+    int workers = 0;   // decoding threads; 0: one per core, at most 8
+    QStringList files; // when not empty: these files, in this order, instead of listing the folder
+    // Whether the view wants the picture of the file at this position now; asked
+    // on the worker threads before each decode. Empty: every picture is made. A
+    // file not wanted is delivered without a picture, for the view to make when
+    // it comes near.
+    std::function<bool(int index)> wanted;
 };
 
 class TDodaj : public QThread {
@@ -51,8 +56,8 @@ public:
     // and view must outlive the thread, which the owner ensures by cancel() and
     // wait() before freeing them. stopAdding is the customer's stop button (may be
     // nullptr); the scan polls it after every listed entry and before every file.
-    TDodaj(ScanRequest request, quint64 scan, QObject* context, ScanView* view,
-           const std::atomic<bool>* stopAdding, QObject* parent = nullptr);
+    TDodaj(ScanRequest request, quint64 scan, QObject* context, ScanView* view, const std::atomic<bool>* stopAdding,
+           QObject* parent = nullptr);
     // Cancels and waits for the thread.
     ~TDodaj() override;
 
@@ -68,15 +73,20 @@ public:
     using Decoder = std::function<QImage(const QString& path, QSize box, const std::atomic<bool>& cancelled)>;
     static void setDecoder(Decoder decoder);
 
+    // The picture of one listed file made as this scan makes it, safe from any
+    // thread: the folder list makes a released picture again with it.
+    using PictureMaker = std::function<QImage(const QString& path, const std::atomic<bool>& cancelled)>;
+    PictureMaker pictureMaker() const;
+
 protected:
     void run() override;
 
 private:
     bool stopRequested() const;
-    template <class Fn>
-    void post(Fn&& fn);
+    template <class Fn> void post(Fn&& fn);
     void makeThumbnails(const QStringList& paths);
-    QImage pictureFor(const QString& path, const Decoder& decoder) const;
+    static QImage pictureFor(const ScanRequest& request, const QString& path, const Decoder& decoder,
+                             const std::atomic<bool>& cancelled);
 
     const ScanRequest request_;
     const quint64 scan_;

@@ -217,6 +217,67 @@ TEST_F(Browse, ScanListsThePhotoFilesInFolderOrderWithTheirPictures)
     EXPECT_TRUE(A->Trwa->isHidden());
 }
 
+TEST_F(Browse, FolderPicturesReleasedFarFromViewComeBackAndTheOrderKeepsItsOwn)
+{
+    for (zk::ThumbList* list : {A->Lista, A->Multi}) {
+        EXPECT_EQ(list->imageCacheSize(), 100);
+        EXPECT_EQ(list->lookAhead(), 1000);
+        EXPECT_EQ(list->releaseDistance(), 1000);
+    }
+    const QString f = photos.filePath("many");
+    QDir().mkpath(f);
+    auto colour = [](int i) { return QColor::fromHsv(i * 9, 255, 230); };
+    constexpr int kPhotos = 40;
+    for (int i = 0; i < kPhotos; ++i)
+        zk::test::writeAll(f + QString("/p%1.jpg").arg(i, 2, 10, QChar('0')),
+                           zk::encodeJpeg(filled(90, 60, colour(i)), 95).value());
+    // Near enough to see the release in a small folder.
+    A->Lista->setLookAhead(3);
+    A->Lista->setReleaseDistance(3);
+    std::mutex m;
+    QStringList decoded;
+    TDodaj::setDecoder([&](const QString& path, QSize box, const std::atomic<bool>&) {
+        std::lock_guard lock(m);
+        decoded << path;
+        return MakeThumbnail(path, box);
+    });
+    auto timesDecoded = [&](int i) {
+        std::lock_guard lock(m);
+        return int(decoded.count(A->Lista->fileName(i)));
+    };
+    choose(f);
+    ASSERT_TRUE(QTest::qWaitFor(scanEnded, 10000));
+    ASSERT_EQ(A->Lista->count(), kPhotos);
+    auto shows = [&](zk::ThumbList* list, int i) {
+        const QImage p = list->picture(i);
+        if (p.isNull())
+            return false;
+        const int n = QFileInfo(list->fileName(i)).baseName().mid(1).toInt();
+        const QColor got = p.pixelColor(p.width() / 2, p.height() / 2), want = colour(n);
+        return std::abs(got.red() - want.red()) < 16 && std::abs(got.green() - want.green()) < 16
+               && std::abs(got.blue() - want.blue()) < 16;
+    };
+    const int last = kPhotos - 1;
+    EXPECT_EQ(timesDecoded(0), 1);
+    EXPECT_EQ(timesDecoded(last), 0) << "the scan makes no picture far from view";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !A->Lista->pictureLoaded(last); }, 5000));
+
+    A->Lista->scrollToItem(last);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return A->Lista->pictureLoaded(last); }, 5000));
+    EXPECT_TRUE(shows(A->Lista, last));
+    EXPECT_EQ(timesDecoded(last), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !A->Lista->pictureLoaded(0); }, 5000));
+
+    // Adding every photo gives each order item its own picture, released ones included,
+    // and the order list keeps them all wherever it is scrolled.
+    A->DodajAllBtnClick();
+    ASSERT_EQ(A->Multi->count(), kPhotos);
+    A->Multi->scrollToItem(last);
+    QTest::qWait(50);
+    for (int i = 0; i < kPhotos; ++i)
+        EXPECT_TRUE(shows(A->Multi, i)) << i;
+}
+
 TEST_F(Browse, PreviewSwitchListsTheFolderAgain)
 {
     const QString f = photos.filePath("prev");

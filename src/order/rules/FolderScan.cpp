@@ -2,6 +2,7 @@
 
 #include "platform/Files.h"
 #include "platform/image/Codecs.h"
+#include "platform/image/ExifThumbnail.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -81,7 +82,10 @@ ScanPicture ScanPictureFor(const QString& path, bool previews)
 
 QImage MakeThumbnail(const QString& path, QSize box)
 {
-    const auto decoded = zk::loadImage(path, box);
+    // A camera's embedded thumbnail, when it is good enough, spares decoding the photo.
+    auto decoded = zk::loadExifThumbnail(path, box);
+    if (!decoded)
+        decoded = zk::loadImage(path, box);
     if (!decoded || decoded->image.isNull())
         return {};
     QImage thumb = zk::scaledToFit(decoded->image, box);

@@ -44,7 +44,8 @@ enum class ScanPicture {
 ScanPicture ScanPictureFor(const QString& path, bool previews);
 
 // The photo at path as a thumbnail fitted into box (aspect kept, never enlarged).
-// JPEG is decoded at the smallest DCT scale that still fills the box, PNG through
+// A JPEG's embedded EXIF thumbnail is used when it fits the box (exifThumbnailFits);
+// otherwise JPEG is decoded at the smallest DCT scale that still fills the box, PNG through
 // libpng, other formats through Qt's readers. Opaque thumbnails are 24-bit.
 // A null image when the file cannot be opened or decoded.
 QImage MakeThumbnail(const QString& path, QSize box = kScanThumbBox);

@@ -16,21 +16,23 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace zk {
 
 const char* const ThumbList::kDragMimeType = "application/x-zenkavo-thumblist";
 
 namespace {
-// Scaled pictures kept for painting, in kilobytes.
-constexpr int kDisplayCacheKb = 64 * 1024;
 
 bool paintsDirectly(QImage::Format f)
 {
     return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32_Premultiplied;
 }
-}  // namespace
+} // namespace
 
 ThumbList::ThumbList(QWidget* parent) : QAbstractScrollArea(parent)
 {
@@ -43,12 +45,74 @@ ThumbList::ThumbList(QWidget* parent) : QAbstractScrollArea(parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     selectionColor_ = palette().color(QPalette::Highlight);
     viewBg_ = palette().color(QPalette::Window);
-    displayCache_.setMaxCost(kDisplayCacheKb);
+    displayCache_.setMaxCost(imageCacheSize_);
     updateStripHeight();
     updateScrollBars();
 }
 
-ThumbList::~ThumbList() = default;
+// The requests to the loader and its threads. The window thread replaces the
+// queue whenever the view moves; the threads take from its front and post each
+// picture back to the list as a queued call.
+struct ThumbList::LoaderQueue {
+    struct Request {
+        quint64 id;
+        quint64 generation;
+        quint64 loaderGeneration;
+        QString fileName;
+        std::shared_ptr<const PictureLoader> loader;
+    };
+    std::mutex m;
+    std::condition_variable wake;
+    std::deque<Request> queue;
+    bool stop = false;
+    std::atomic<bool> cancelled{false};
+    std::vector<std::thread> threads;
+
+    ~LoaderQueue()
+    {
+        {
+            std::lock_guard lock(m);
+            stop = true;
+            queue.clear();
+        }
+        cancelled = true;
+        wake.notify_all();
+        for (auto& t : threads)
+            t.join();
+    }
+
+    void run(ThumbList* list)
+    {
+        std::unique_lock lock(m);
+        for (;;) {
+            wake.wait(lock, [&] { return stop || !queue.empty(); });
+            if (stop)
+                return;
+            Request r = std::move(queue.front());
+            queue.pop_front();
+            lock.unlock();
+            QImage picture;
+            try {
+                picture = (*r.loader)(r.fileName, cancelled);
+            } catch (...) {
+                picture = QImage();
+            }
+            QMetaObject::invokeMethod(
+                list,
+                [list, id = r.id, gen = r.generation, lgen = r.loaderGeneration, picture] {
+                    list->pictureArrived(id, gen, lgen, picture);
+                },
+                Qt::QueuedConnection);
+            lock.lock();
+        }
+    }
+};
+
+// The loader's threads end before the items they were asked about.
+ThumbList::~ThumbList()
+{
+    loaderQueue_.reset();
+}
 
 // --- items -----------------------------------------------------------------
 
@@ -78,6 +142,7 @@ void ThumbList::forget(const Item* item)
     if (collapseTo_ == item)
         collapseTo_ = nullptr;
     displayCache_.remove(item->id);
+    byId_.erase(item->id);
 }
 
 int ThumbList::appendItem(const QImage& picture, const QString& fileName)
@@ -90,6 +155,7 @@ int ThumbList::insertItem(int index, const QImage& picture, const QString& fileN
     index = std::clamp(index, 0, count());
     auto item = std::make_unique<Item>();
     item->id = nextId_++;
+    byId_[item->id] = item.get();
     item->picture = picture;
     item->fileName = fileName;
     for (auto& c : item->captions)
@@ -134,6 +200,7 @@ void ThumbList::clear()
 {
     current_ = anchor_ = pressItem_ = collapseTo_ = nullptr;
     displayCache_.clear();
+    byId_.clear();
     std::vector<std::unique_ptr<Item>> old;
     old.swap(items_);
     old.clear();
@@ -203,7 +270,7 @@ void ThumbList::setPicture(int i, const QImage& picture)
 {
     if (Item* it = itemAt(i)) {
         it->picture = picture;
-        displayCache_.remove(it->id);
+        touched(*it);
         repaintItems();
     }
 }
@@ -216,8 +283,10 @@ QString ThumbList::fileName(int i) const
 
 void ThumbList::setFileName(int i, const QString& fileName)
 {
-    if (Item* it = itemAt(i))
+    if (Item* it = itemAt(i); it && it->fileName != fileName) {
         it->fileName = fileName;
+        touched(*it);
+    }
 }
 
 int ThumbList::fullWidth(int i) const
@@ -328,6 +397,221 @@ void ThumbList::setPayloadBox(int i, std::unique_ptr<PayloadBase> box)
     // An invalid index frees the payload at once instead of keeping it nowhere.
     if (Item* it = itemAt(i))
         it->payload = std::move(box);
+}
+
+// --- pictures made from files ---------------------------------------------------
+
+void ThumbList::touched(Item& item)
+{
+    ++item.generation;
+    item.failed = false;
+    displayCache_.remove(item.id);
+}
+
+void ThumbList::setPictureLoader(PictureLoader loader)
+{
+    loader_ = loader ? std::make_shared<const PictureLoader>(std::move(loader)) : nullptr;
+    ++loaderGeneration_;
+    for (auto& it : items_)
+        it->failed = false;
+    schedulePictures();
+}
+
+void ThumbList::setLoaderThreads(int n)
+{
+    loaderThreads_ = std::max(1, n);
+}
+
+bool ThumbList::isReloadable(int i) const
+{
+    const Item* it = itemAt(i);
+    return it && it->reloadable;
+}
+
+void ThumbList::setReloadable(int i, bool on)
+{
+    Item* it = itemAt(i);
+    if (!it || it->reloadable == on)
+        return;
+    it->reloadable = on;
+    ++it->generation;
+    schedulePictures();
+}
+
+bool ThumbList::pictureLoaded(int i) const
+{
+    const Item* it = itemAt(i);
+    return it && !it->picture.isNull();
+}
+
+QImage ThumbList::loadPicture(int i)
+{
+    const Item* it = itemAt(i);
+    if (!it)
+        return QImage();
+    if (!it->picture.isNull() || !it->reloadable || !loader_)
+        return it->picture;
+    const std::atomic<bool> notCancelled{false};
+    try {
+        return (*loader_)(it->fileName, notCancelled);
+    } catch (...) {
+        return QImage();
+    }
+}
+
+void ThumbList::setImageCacheSize(int n)
+{
+    imageCacheSize_ = std::max(1, n);
+    displayCache_.setMaxCost(imageCacheSize_);
+}
+
+void ThumbList::setLookAhead(int n)
+{
+    lookAhead_ = std::max(0, n);
+    schedulePictures();
+}
+
+void ThumbList::setReleaseDistance(int n)
+{
+    releaseDistance_ = std::max(-1, n);
+    schedulePictures();
+}
+
+// The positions whose pictures are kept, for producers on other threads: the
+// cells the view holds at its scroll offsets, whether items fill them yet or not.
+void ThumbList::publishNearView()
+{
+    constexpr qint64 kAll = std::numeric_limits<qint64>::max();
+    if (releaseDistance_ < 0) {
+        nearView_->low = std::numeric_limits<qint64>::min();
+        nearView_->high = kAll;
+        return;
+    }
+    const QRect area(scrollOffset(), viewport()->size().expandedTo(QSize(1, 1)));
+    const QSize pt = pitch();
+    const qint64 cols = singleRow_ ? 1 : columnCount();
+    const qint64 first = singleRow_ ? area.left() / pt.width() : qint64(area.top() / pt.height()) * cols;
+    const qint64 last = singleRow_ ? area.right() / pt.width() : qint64(area.bottom() / pt.height() + 1) * cols - 1;
+    nearView_->low = first - releaseDistance_;
+    nearView_->high = last + std::max(lookAhead_, releaseDistance_);
+}
+
+// One update for any number of changes in one pass of the event loop.
+void ThumbList::schedulePictures()
+{
+    if (picturesScheduled_)
+        return;
+    picturesScheduled_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            picturesScheduled_ = false;
+            updatePictures();
+        },
+        Qt::QueuedConnection);
+}
+
+// The first and last item of the cells in view (or about to be: the scroll
+// offsets count, not whether the window is shown); {0, -1} for an empty list.
+std::pair<int, int> ThumbList::visibleRange() const
+{
+    if (items_.empty())
+        return {0, -1};
+    const QRect area(scrollOffset(), viewport()->size().expandedTo(QSize(1, 1)));
+    const QSize pt = pitch();
+    const int cols = columnCount();
+    const int c0 = std::clamp(area.left() / pt.width(), 0, cols - 1);
+    const int c1 = std::clamp(area.right() / pt.width(), c0, cols - 1);
+    const int r0 = std::max(0, area.top() / pt.height());
+    const int r1 = std::max(r0, area.bottom() / pt.height());
+    const int first = std::min(count() - 1, r0 * cols + c0);
+    const int last = std::min(count() - 1, r1 * cols + c1);
+    return {first, last};
+}
+
+std::function<bool(int)> ThumbList::nearView() const
+{
+    return [near = nearView_](int index) { return index >= near->low && index <= near->high; };
+}
+
+void ThumbList::updatePictures()
+{
+    // Take back the requests no thread has started: they are asked again below
+    // in the order the view now wants.
+    if (loaderQueue_) {
+        std::deque<LoaderQueue::Request> dropped;
+        {
+            std::lock_guard lock(loaderQueue_->m);
+            dropped.swap(loaderQueue_->queue);
+        }
+        for (const auto& r : dropped) {
+            if (auto found = byId_.find(r.id); found != byId_.end())
+                found->second->requested = false;
+        }
+    }
+    publishNearView();
+    if (items_.empty())
+        return;
+    const auto [first, last] = visibleRange();
+
+    if (releaseDistance_ >= 0) {
+        const qint64 low = qint64(first) - releaseDistance_;
+        const qint64 high = qint64(last) + releaseDistance_;
+        for (int i = 0; i < count(); ++i) {
+            Item& it = *items_[size_t(i)];
+            if (it.reloadable && !it.picture.isNull() && (i < low || i > high)) {
+                it.picture = QImage();
+                displayCache_.remove(it.id);
+            }
+        }
+    }
+    if (!loader_)
+        return;
+
+    std::deque<LoaderQueue::Request> wanted;
+    const int end = int(std::min<qint64>(count() - 1, qint64(last) + lookAhead_));
+    for (int i = first; i <= end; ++i) {
+        Item& it = *items_[size_t(i)];
+        if (!it.reloadable || !it.picture.isNull() || it.requested || it.failed)
+            continue;
+        it.requested = true;
+        wanted.push_back({it.id, it.generation, loaderGeneration_, it.fileName, loader_});
+    }
+    if (wanted.empty())
+        return;
+    if (!loaderQueue_)
+        loaderQueue_ = std::make_unique<LoaderQueue>();
+    LoaderQueue& q = *loaderQueue_;
+    {
+        std::lock_guard lock(q.m);
+        q.queue = std::move(wanted);
+    }
+    while (int(q.threads.size()) < loaderThreads_)
+        q.threads.emplace_back([&q, this] { q.run(this); });
+    q.wake.notify_all();
+}
+
+void ThumbList::pictureArrived(quint64 id, quint64 generation, quint64 loaderGeneration, const QImage& picture)
+{
+    const auto found = byId_.find(id);
+    if (found == byId_.end())
+        return; // removed meanwhile
+    Item& it = *found->second;
+    it.requested = false;
+    if (it.generation != generation || loaderGeneration != loaderGeneration_) {
+        // Its file, picture or loader changed meanwhile: ask again.
+        schedulePictures();
+        return;
+    }
+    if (!it.reloadable || !it.picture.isNull())
+        return;
+    if (picture.isNull()) {
+        it.failed = true;
+        return;
+    }
+    it.picture = picture;
+    displayCache_.remove(it.id);
+    repaintItems();
 }
 
 // --- appearance --------------------------------------------------------------
@@ -628,15 +912,32 @@ void ThumbList::moveCurrentBy(int key)
                                 : cols * std::max(1, viewport()->height() / pitch().height());
     int target = -1;
     switch (key) {
-    case Qt::Key_Left: target = cur - 1; break;
-    case Qt::Key_Right: target = cur + 1; break;
-    case Qt::Key_Up: target = singleRow_ ? -1 : cur - cols; break;
-    case Qt::Key_Down: target = singleRow_ ? -1 : cur + cols; break;
-    case Qt::Key_Home: target = 0; break;
-    case Qt::Key_End: target = n - 1; break;
-    case Qt::Key_PageUp: target = std::max(0, cur - page); break;
-    case Qt::Key_PageDown: target = std::min(n - 1, cur + page); break;
-    default: return;
+    case Qt::Key_Left:
+        target = cur - 1;
+        break;
+    case Qt::Key_Right:
+        target = cur + 1;
+        break;
+    case Qt::Key_Up:
+        target = singleRow_ ? -1 : cur - cols;
+        break;
+    case Qt::Key_Down:
+        target = singleRow_ ? -1 : cur + cols;
+        break;
+    case Qt::Key_Home:
+        target = 0;
+        break;
+    case Qt::Key_End:
+        target = n - 1;
+        break;
+    case Qt::Key_PageUp:
+        target = std::max(0, cur - page);
+        break;
+    case Qt::Key_PageDown:
+        target = std::min(n - 1, cur + page);
+        break;
+    default:
+        return;
     }
     if (cur < 0)
         target = 0;
@@ -762,6 +1063,7 @@ void ThumbList::changed()
 {
     updateScrollBars();
     repaintItems();
+    schedulePictures();
 }
 
 void ThumbList::repaintItems()
@@ -796,10 +1098,8 @@ const QImage& ThumbList::displayImage(const Item& item, const QSize& box, QImage
         return d->image;
     QImage out = fits ? item.picture : item.picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (!out.isNull() && !paintsDirectly(out.format()))
-        out = out.convertToFormat(out.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                        : QImage::Format_RGB32);
-    const int cost = std::max<qsizetype>(1, out.sizeInBytes() / 1024);
-    if (displayCache_.insert(item.id, new Display{out, key}, cost))
+        out = out.convertToFormat(out.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (displayCache_.insert(item.id, new Display{out, key}, 1))
         return displayCache_.object(item.id)->image;
     scratch = out;
     return scratch;
@@ -817,9 +1117,9 @@ void ThumbList::paintItem(QPainter& p, int index, const QRect& cell, QRect& thum
         QImage scratch;
         const QImage& img = displayImage(it, box.size(), scratch);
         if (!img.isNull()) {
-            thumbRect = QRect(QPoint(box.left() + (box.width() - img.width()) / 2,
-                                     box.top() + (box.height() - img.height()) / 2),
-                              img.size());
+            thumbRect = QRect(
+                QPoint(box.left() + (box.width() - img.width()) / 2, box.top() + (box.height() - img.height()) / 2),
+                img.size());
             p.drawImage(thumbRect.topLeft(), img);
         }
     }
@@ -896,11 +1196,13 @@ void ThumbList::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     updateScrollBars();
+    schedulePictures();
 }
 
 void ThumbList::scrollContentsBy(int, int)
 {
     viewport()->update();
+    schedulePictures();
 }
 
 bool ThumbList::viewportEvent(QEvent* event)
@@ -958,9 +1260,9 @@ void ThumbList::mouseMoveEvent(QMouseEvent* event)
             dragState_ = DragState::Idle;
     }
     emit mouseMove(event->buttons(), event->modifiers(), pos);
-    if (dragState_ == DragState::Pending && pressed_
-        && (std::abs(pos.x() - dragOrigin_.x()) >= dragThreshold_
-            || std::abs(pos.y() - dragOrigin_.y()) >= dragThreshold_))
+    if (dragState_ == DragState::Pending && pressed_ &&
+        (std::abs(pos.x() - dragOrigin_.x()) >= dragThreshold_ ||
+         std::abs(pos.y() - dragOrigin_.y()) >= dragThreshold_))
         startDrag();
     event->accept();
 }
@@ -1101,7 +1403,7 @@ ThumbList* dragSource(const QDropEvent* event)
         return nullptr;
     return qobject_cast<ThumbList*>(event->source());
 }
-}  // namespace
+} // namespace
 
 void ThumbList::dragEnterEvent(QDragEnterEvent* event)
 {
@@ -1132,4 +1434,4 @@ void ThumbList::dropEvent(QDropEvent* event)
     event->acceptProposedAction();
 }
 
-}  // namespace zk
+} // namespace zk

@@ -8,7 +8,11 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <limits>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QPainter;
@@ -31,7 +35,18 @@ enum class Caption { Top = 0, Info = 1, Bottom = 2 };
 // full size of the photo, three captions and an owned payload of any type.
 //
 // Painting draws only the cells in view; pictures larger than their box are
-// scaled once and the scaled copy is cached, so long lists scroll freely.
+// scaled once and the scaled copy is kept in the image cache, so long lists
+// scroll freely.
+//
+// Pictures made from files: an item marked reloadable has a picture that the
+// list's loader can make again from its file name. The list then loads the
+// pictures of such items in the background (the visible cells first, then the
+// look-ahead after them) and releases those further than the release distance
+// from the visible cells, so a folder of any size takes bounded memory. Items
+// not marked reloadable keep their pictures as given (an order item may carry a
+// correction or be a product, which its file cannot give back). A loaded picture
+// lands only on the item it was asked for, and only while that item's file and
+// picture are still the ones it was asked for.
 //
 // Events follow the old platform's multi-image view:
 //  - imageSelect(i) reports a change of the selection (or of the current item)
@@ -91,6 +106,37 @@ public:
     int tag(int i) const;
     void setTag(int i, int tag);
 
+    // --- pictures made from files -------------------------------------------
+    // Makes the picture of a file; runs on the list's loader threads (and in the
+    // window thread for loadPicture). cancelled is set when the list goes away.
+    using PictureLoader = std::function<QImage(const QString& fileName, const std::atomic<bool>& cancelled)>;
+    void setPictureLoader(PictureLoader loader);
+    // The loader's threads (at least 1; 2 unless set).
+    void setLoaderThreads(int n);
+    // Whether the item's picture may be released and made again from its file.
+    bool isReloadable(int i) const;
+    void setReloadable(int i, bool on);
+    // The item holds its picture now (not released, not waiting for the loader).
+    bool pictureLoaded(int i) const;
+    // The item's picture; a released one is made by the loader in this thread
+    // and handed out without being kept.
+    QImage loadPicture(int i);
+    // Scaled pictures kept for painting, in pictures.
+    int imageCacheSize() const { return imageCacheSize_; }
+    void setImageCacheSize(int n);
+    // Pictures loaded in the background after the last visible cell.
+    int lookAhead() const { return lookAhead_; }
+    void setLookAhead(int n);
+    // Reloadable pictures more than n places from the visible cells are released;
+    // -1 keeps them all.
+    int releaseDistance() const { return releaseDistance_; }
+    void setReleaseDistance(int n);
+    // Whether the picture of the item at a position (existing or still to come)
+    // would be kept, as the view stood at the list's last update: within the
+    // release distance before the first visible cell and the look-ahead or the
+    // release distance after the last. Safe to call from any thread.
+    std::function<bool(int index)> nearView() const;
+
     QString caption(int i, Caption which) const;
     void setCaption(int i, Caption which, const QString& text);
     CaptionStyle captionStyle(int i, Caption which) const;
@@ -100,8 +146,7 @@ public:
     void setCaptionFont(int i, Caption which, const QFont& font);
 
     // Owned payload: freed with its item, moved with it.
-    template <class T>
-    void setPayload(int i, std::unique_ptr<T> value)
+    template <class T> void setPayload(int i, std::unique_ptr<T> value)
     {
         std::unique_ptr<PayloadBase> box;
         if (value)
@@ -109,14 +154,12 @@ public:
         setPayloadBox(i, std::move(box));
     }
     // nullptr when the item has no payload of type T.
-    template <class T>
-    T* payload(int i) const
+    template <class T> T* payload(int i) const
     {
         auto* box = dynamic_cast<PayloadBox<T>*>(payloadBox(i));
         return box ? box->value.get() : nullptr;
     }
-    template <class T>
-    std::unique_ptr<T> takePayload(int i)
+    template <class T> std::unique_ptr<T> takePayload(int i)
     {
         auto* box = dynamic_cast<PayloadBox<T>*>(payloadBox(i));
         if (!box)
@@ -173,13 +216,13 @@ public:
 
     // The current item: the one selected last; -1 when none is selected.
     int selectedIndex() const;
-    std::vector<int> selectedIndexes() const;  // ascending
+    std::vector<int> selectedIndexes() const; // ascending
     int selectedCount() const;
     bool isSelected(int i) const;
     // None of these report imageSelect.
-    void select(int i);  // i alone; -1 deselects all
+    void select(int i); // i alone; -1 deselects all
     void setSelected(int i, bool on);
-    void selectAll();  // multi-select mode only
+    void selectAll(); // multi-select mode only
     void deselectAll();
 
     // --- geometry and scrolling -------------------------------------------
@@ -252,8 +295,7 @@ private:
     struct PayloadBase {
         virtual ~PayloadBase() = default;
     };
-    template <class T>
-    struct PayloadBox : PayloadBase {
+    template <class T> struct PayloadBox : PayloadBase {
         explicit PayloadBox(std::unique_ptr<T> v) : value(std::move(v)) {}
         std::unique_ptr<T> value;
     };
@@ -264,6 +306,10 @@ private:
     struct Item {
         quint64 id = 0;
         QImage picture;
+        bool reloadable = false;
+        bool requested = false; // asked of the loader, no answer yet
+        bool failed = false;    // the loader made nothing of this file
+        quint64 generation = 0; // changes with the file name and the picture
         QString fileName;
         int fullWidth = 0;
         int fullHeight = 0;
@@ -278,15 +324,24 @@ private:
         QSize box;
     };
     enum class DragState { Idle, Pending, Running };
+    struct LoaderQueue;
 
     PayloadBase* payloadBox(int i) const;
+
+    // Pictures made from files.
+    void schedulePictures();
+    void updatePictures();
+    std::pair<int, int> visibleRange() const;
+    void publishNearView();
+    void pictureArrived(quint64 id, quint64 generation, quint64 loaderGeneration, const QImage& picture);
+    void touched(Item& item);
     void setPayloadBox(int i, std::unique_ptr<PayloadBase> box);
 
     Item* itemAt(int i) const;
     int indexOf(const Item* item) const;
     void forget(const Item* item);
-    void changed();          // contents changed: scroll bars now, repaint unless locked
-    void repaintItems();     // repaint unless locked
+    void changed();      // contents changed: scroll bars now, repaint unless locked
+    void repaintItems(); // repaint unless locked
     void updateScrollBars();
     QPoint scrollOffset() const;
     void updateStripHeight();
@@ -317,8 +372,22 @@ private:
     void finishDrag();
 
     std::vector<std::unique_ptr<Item>> items_;
+    std::unordered_map<quint64, Item*> byId_;
     quint64 nextId_ = 1;
     QCache<quint64, Display> displayCache_;
+    int imageCacheSize_ = 300;
+    int lookAhead_ = 0;
+    int releaseDistance_ = -1;
+    std::shared_ptr<const PictureLoader> loader_;
+    quint64 loaderGeneration_ = 0;
+    int loaderThreads_ = 2;
+    struct NearView {
+        std::atomic<qint64> low{std::numeric_limits<qint64>::min()};
+        std::atomic<qint64> high{std::numeric_limits<qint64>::max()};
+    };
+    std::shared_ptr<NearView> nearView_ = std::make_shared<NearView>();
+    std::unique_ptr<LoaderQueue> loaderQueue_;
+    bool picturesScheduled_ = false;
 
     QSize thumbSize_{150, 140};
     int hGap_ = 4;
@@ -344,7 +413,7 @@ private:
 
     // Mouse state.
     const Item* pressItem_ = nullptr;
-    const Item* collapseTo_ = nullptr;  // release leaves this item alone selected
+    const Item* collapseTo_ = nullptr; // release leaves this item alone selected
     bool pressed_ = false;
     bool doubleClicked_ = false;
     QPoint lastMousePos_;
@@ -355,4 +424,4 @@ private:
     QPointer<ThumbList> dropTarget_;
 };
 
-}  // namespace zk
+} // namespace zk

@@ -1,6 +1,8 @@
 // The EXIF thumbnail of a JPEG: a bounded walk of the file's head and of the TIFF
 // structure in its APP1 segment.
 #include "platform/image/ExifThumbnail.h"
+
+#include "platform/Files.h"
 #include "platform/image/CodecsInternal.h"
 
 #include <QBuffer>
@@ -203,8 +205,8 @@ QByteArray exifThumbnailBytes(const QByteArray& app1Payload)
 
 std::optional<JpegHead> readJpegHead(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(file, path))
         return std::nullopt;
     return walkHead(file);
 }

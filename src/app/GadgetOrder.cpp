@@ -10,6 +10,7 @@
 #include "lab/Logowanie.h"
 #include "order/Odbior.h"
 #include "order/Wybrane.h"
+#include "order/rules/Order.h"
 #include "platform/ui/Form.h"
 #include "widgets/Wcbutton.h"
 
@@ -26,7 +27,7 @@ public:
             FProsze->ShowModal();
     }
 
-    int serviceKind() const override { return FWybrane ? FWybrane->ServiceKind : 0; }
+    int serviceKind() const override { return FWybrane ? FWybrane->ServiceKind : ServicePrints; }
 
     void setPaperCode(int code) override
     {
@@ -45,7 +46,7 @@ public:
         for (QWidget* c : hidden)
             if (c)
                 c->setVisible(false);
-        w->setOrderContext(FWybrane ? FWybrane->PaperCode : 0, QString(), serviceKind());
+        w->setOrderContext(FWybrane ? FWybrane->PaperCode : PaperAgfa, QString(), serviceKind());
         w->ShowModal();
         for (QWidget* c : hidden)
             if (c)

@@ -12,6 +12,7 @@
 #include "order/Wybrane.h"
 #include "order/rules/Captions.h"
 #include "order/rules/Opis.h"
+#include "order/rules/Order.h"
 #include "platform/AppDir.h"
 #include "platform/Guarded.h"
 #include "platform/ui/Messages.h"
@@ -88,18 +89,18 @@ void TA::DalejBtnClick()
     }
 
     zk::guarded("TA::DalejBtnClick", [this] {
-        int serviceKind = 0;
+        int serviceKind = ServicePrints;
         if (!RepeatFromArchive)
-            FWybrane->PaperCode = 1;
+            FWybrane->PaperCode = PaperKodak;
         if (ShowServiceChooser) {
-            FWyborGadzetow->ServiceKind = 0;
+            FWyborGadzetow->ServiceKind = ServicePrints;
             FWyborGadzetow->ShowModal();
             serviceKind = FWyborGadzetow->ServiceKind;
         }
         if (zk::Form::quitRequested())
             return;
         FWybrane->ServiceKind = serviceKind;
-        if (serviceKind == 0 || serviceKind == 4 || serviceKind < 0)
+        if (serviceKind == ServicePrints || serviceKind == ServicePhotoBook || serviceKind < ServicePrints)
             nextForPrints(serviceKind);
         else
             nextForGadgets();
@@ -110,8 +111,8 @@ void TA::DalejBtnClick()
 void TA::nextForPrints(int serviceKind)
 {
     TFWybrane* w = FWybrane;
-    if (serviceKind == 4 || serviceKind < 0) {
-        w->PaperCode = 40;
+    if (serviceKind == ServicePhotoBook || serviceKind < ServicePrints) {
+        w->PaperCode = PaperPhotoBook;
         w->WymusBox->setChecked(false);
         w->DefaultProfile = false;
     } else {
@@ -121,7 +122,7 @@ void TA::nextForPrints(int serviceKind)
             FPapier->ShowModal();
             w->PaperCode = FPapier->Answer;
         }
-        if (w->PaperCode == 10) {
+        if (w->PaperCode == PaperGadgets) {
             w->WymusBox->setChecked(true);
         } else if (!RepeatFromArchive) {
             FWymus->Answer = w->WymusBox->isChecked() ? 1 : 0;
@@ -129,7 +130,7 @@ void TA::nextForPrints(int serviceKind)
             w->WymusBox->setChecked(FWymus->Answer == 1);
         }
         w->Ostrz->setVisible(w->WymusBox->isChecked());
-        if (w->PaperCode == 4) {
+        if (w->PaperCode == PaperTheta) {
             w->DefaultProfile = false;
         } else if (ProfessionalMode) {
             FProfil->Answer = w->DefaultProfile ? 1 : 0;
@@ -153,13 +154,13 @@ void TA::nextForPrints(int serviceKind)
     w->adoptOrderList(Multi);
 
     if (!RepeatFromArchive) {
-        const QString start = w->PaperCode == 4 ? "15x21" + SurfaceWord(SurfaceGloss)
+        const QString start = w->PaperCode == PaperTheta ? "15x21" + SurfaceWord(SurfaceGloss)
                               : w->WymusBox->isChecked() ? "10x15" + SurfaceWord(SurfaceGloss)
                                                          : "10x...30" + SurfaceWord(SurfaceGloss);
         setAllCaptions(Multi, zk::Caption::Info, start);
     }
     for (int i = 0; i < Multi->count(); ++i) {
-        if (serviceKind == 4)
+        if (serviceKind == ServicePhotoBook)
             Multi->setCaption(i, zk::Caption::Info, "Album1");
         Multi->setCaption(i, zk::Caption::Top, kCopiesPrefix + "1");
         if (TOpis* opis = Multi->payload<TOpis>(i))

@@ -3,6 +3,7 @@
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "app/Wcbutton.h"
+#include "order/rules/Order.h"
 #include "platform/Colors.h"
 
 #include <QLabel>
@@ -62,8 +63,9 @@ QList<OptionRow> buildRows()
 
     // The kind of service: two square picture buttons with captions under them.
     OptionRow service{"FWyborGadzetow", {459, 292}, OptionTarget::ServiceKind, {}, {}, {}};
-    service.choices = {{"StopBtn", "StopBtnClick", 0, P::Prints, {14, 42, 206, 206}, {0, 0, 206, 206}},
-                       {"WCButton2", "WCButton2Click", 4, P::PhotoBook, {235, 42, 206, 206}, {0, 0, 206, 206}}};
+    service.choices = {
+        {"StopBtn", "StopBtnClick", ServicePrints, P::Prints, {14, 42, 206, 206}, {0, 0, 206, 206}},
+        {"WCButton2", "WCButton2Click", ServicePhotoBook, P::PhotoBook, {235, 42, 206, 206}, {0, 0, 206, 206}}};
     service.texts = {{"Label1", QString::fromUtf8("Wybierz rodzaj usługi"), {0, 8, 455, 28}, 20, true},
                      {"Label2", QString::fromUtf8("wyślij zdjęcia"), {14, 252, 206, 26}, 16, true},
                      {"Label3", QString::fromUtf8("fotoksiążka"), {235, 252, 206, 26}, 16, true}};
@@ -76,9 +78,10 @@ QList<OptionRow> buildRows()
                         "dla amatorów fotografii"}));
 
     // The printing device: a caption strip, each device's name over its picture.
-    OptionRow paper{"FPapier", {319, 477}, OptionTarget::PaperCode, 1, {}, {}};
-    paper.choices = {{"StopBtn", "StopBtnClick", 1, P::DeviceDLab, {43, 74, 228, 155}, {0, 0, 228, 155}},
-                     {"WCButton1", "WCButton1Click", 4, P::DeviceTheta, {43, 290, 228, 155}, {0, 0, 228, 155}}};
+    OptionRow paper{"FPapier", {319, 477}, OptionTarget::PaperCode, PaperKodak, {}, {}};
+    paper.choices = {
+        {"StopBtn", "StopBtnClick", PaperKodak, P::DeviceDLab, {43, 74, 228, 155}, {0, 0, 228, 155}},
+        {"WCButton1", "WCButton1Click", PaperTheta, P::DeviceTheta, {43, 290, 228, 155}, {0, 0, 228, 155}}};
     paper.texts = {{"Label1", QString::fromUtf8("Wybór urządzenia kopiującego"), {0, 0, 315, 26}, 14, true,
                     Qt::AlignCenter, kWhite, kStrip},
                    {"Label2", "d-lab. 3", {0, 38, 315, 32}, 24, false, Qt::AlignCenter},
@@ -452,7 +455,7 @@ void TFOption::CancelBtnClick()
 void TFOption::WCButton1Click()
 {
     if (objectName() == QLatin1String("FWyborGadzetow")) {
-        chooseGadgets(1);
+        chooseGadgets(ServiceGadgets);
         return;
     }
     choose("WCButton1Click");
@@ -460,12 +463,12 @@ void TFOption::WCButton1Click()
 
 void TFOption::WCButton4Click()
 {
-    chooseGadgets(2);
+    chooseGadgets(ServiceFrames);
 }
 
 void TFOption::WCButton3Click()
 {
-    chooseGadgets(3);
+    chooseGadgets(ServiceCalendars);
 }
 
 // The gadget categories of the service chooser, which no control offers.

@@ -7,6 +7,7 @@
 #include "lab/rules/LabHosts.h"
 #include "order/rules/FolderScan.h"
 #include "order/rules/Opis.h"
+#include "order/rules/Order.h"
 #include "platform/AppDir.h"
 #include "platform/Colors.h"
 #include "platform/Guarded.h"
@@ -829,7 +830,7 @@ void TFEdit::LogoClick()
     LabPage page = LabPage::EditorHelp;
     if (LabBrand && !Border2->isHidden())
         page = LabPage::RedEyeHelp;
-    else if (LabBrand && host && host->editorServiceKind() == 4)
+    else if (LabBrand && host && host->editorServiceKind() == ServicePhotoBook)
         page = LabPage::EditorAlbumHelp;
     zk::OpenUrl(LabPageUrl(page, LabBrand));
 }

@@ -3,6 +3,7 @@
 #include "compose/rules/ComposeImage.h"
 #include "compose/rules/ComposeTemplates.h"
 #include "order/rules/Opis.h"
+#include "order/rules/Order.h"
 #include "platform/AppDir.h"
 #include "platform/Colors.h"
 #include "platform/Guarded.h"
@@ -968,7 +969,7 @@ void TFGadzety::DalejBtnClick()
             road_->noProducts();
             return;
         }
-        road_->setPaperCode(road_->serviceKind() * 10);
+        road_->setPaperCode(ProductPaperCode(road_->serviceKind()));
         const int route = road_->pickUp();
         if (zk::Form::quitRequested() || route != 2)
             return;

@@ -11,6 +11,7 @@
 #include "lab/rules/UploadServers.h"
 #include "order/Odbior.h"
 #include "order/Wybrane.h"
+#include "order/rules/Order.h"
 #include "platform/Colors.h"
 #include "platform/Guarded.h"
 #include "platform/ui/Messages.h"
@@ -304,7 +305,7 @@ void TFLeci::copyOrder()
     // the gadget designer's products otherwise; the main window's list in
     // the mail-only edition.
     zk::ThumbList* source = nullptr;
-    if (FWybrane && (FWybrane->PaperCode < 10 || FWybrane->PaperCode == 40))
+    if (FWybrane && IsPhotoOrder(FWybrane->PaperCode))
         source = FWybrane->Multi;
     else if (FWybrane)
         source = GadgetProducts();
@@ -438,7 +439,7 @@ void TFLeci::FormClose(zk::CloseAction& action)
     removeTrayIcon();
     putAway_ = false;
     putAwayFormatWindow_.clear();
-    if (FWybrane && FWybrane->PaperCode <= 9 && !(A && A->MailOnlyEdition))
+    if (FWybrane && IsPrintPaper(FWybrane->PaperCode) && !(A && A->MailOnlyEdition))
         bringBack(FWybrane);
 }
 

@@ -11,6 +11,7 @@
 #include "order/Wybrane.h"
 #include "order/rules/Captions.h"
 #include "order/rules/Opis.h"
+#include "order/rules/Order.h"
 #include "platform/AppDir.h"
 #include "platform/Files.h"
 #include "platform/Guarded.h"
@@ -50,7 +51,7 @@ int clampToInt(qint64 v)
 zk::ThumbList* sourceListOf(int paperCode)
 {
     zk::ThumbList* list = nullptr;
-    if (FWybrane && (paperCode < 10 || paperCode == 40))
+    if (FWybrane && IsPhotoOrder(paperCode))
         list = FWybrane->Multi;
     else if (FWybrane)
         list = GadgetProducts();

@@ -10,6 +10,7 @@
 // of an item first checks that the item is still the one the run means.
 #include "lab/Wysylaniethread.h"
 #include "lab/rules/OrderDescription.h"
+#include "order/rules/Order.h"
 #include "order/rules/Place.h"
 
 #include <QPointer>
@@ -48,8 +49,8 @@ struct RunInputs {
     int PriceVariant = 0;
     int ProgramVersion = 0;
     // Format window.
-    int PaperCode = 0;
-    int ServiceKind = 0;
+    int PaperCode = PaperAgfa;
+    int ServiceKind = ServicePrints;
     bool WymusBox = false;
     // Pick-up window.
     DeliveryChoice delivery;

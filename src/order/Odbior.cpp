@@ -383,7 +383,7 @@ zk::IniFile TFOdbior::settings() const
 
 void TFOdbior::FormShow()
 {
-    const bool prints = serviceKind_ <= 0;
+    const bool prints = serviceKind_ <= ServicePrints;
     for (QWidget* w : {static_cast<QWidget*>(Label9), static_cast<QWidget*>(RamkaKolor), static_cast<QWidget*>(Ramka4Box),
                        static_cast<QWidget*>(Ramka10Box), static_cast<QWidget*>(Label6)})
         w->setVisible(prints);
@@ -395,10 +395,11 @@ void TFOdbior::FormShow()
         PocztaBox->setChecked(true);
     }
 
-    const QStringList colours = paperCode_ == 4
-        ? QStringList{QStringLiteral("biała"), QStringLiteral("czarna")}
-        : QStringList{QStringLiteral("biała"), QStringLiteral("czarna"), QStringLiteral("żółta"),
-                      QStringLiteral("czerwona"), QStringLiteral("zielona"), QStringLiteral("niebieska")};
+    const QStringList colours =
+        paperCode_ == PaperTheta
+            ? QStringList{QStringLiteral("biała"), QStringLiteral("czarna")}
+            : QStringList{QStringLiteral("biała"),    QStringLiteral("czarna"),  QStringLiteral("żółta"),
+                          QStringLiteral("czerwona"), QStringLiteral("zielona"), QStringLiteral("niebieska")};
     RamkaKolor->setItems(colours);
     RamkaKolor->setItemIndex(-1);
     RamkaKolor->setEnabled(false);

@@ -1,4 +1,5 @@
 #pragma once
+#include "order/rules/Order.h"
 #include "order/rules/Place.h"
 #include "order/rules/PointCatalogue.h"
 #include "platform/ui/Form.h"
@@ -74,7 +75,7 @@ public:
 
     // Set by the calling window before showing: its paper code, the text of
     // its order summary and the service kind of the order (0 prints).
-    void setOrderContext(int paperCode, const QString& summaryText, int serviceKind = 0);
+    void setOrderContext(int paperCode, const QString& summaryText, int serviceKind = ServicePrints);
     int paperCode() const { return paperCode_; }
     int serviceKind() const { return serviceKind_; }
 
@@ -153,8 +154,8 @@ private:
     bool brandedInstall() const;
     zk::IniFile settings() const;
 
-    int paperCode_ = 1;
-    int serviceKind_ = 0;
+    int paperCode_ = PaperKodak;
+    int serviceKind_ = ServicePrints;
     QString summary_;
     PointCatalogue catalogue_;  // the catalogue of the current showing
 };

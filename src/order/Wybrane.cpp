@@ -490,7 +490,7 @@ void TFWybrane::FormCreate()
     DefaultProfile = false;
     ProfileIcon = profilePicture();
     AutoLevelsIcon = autoLevelsPicture();
-    PaperCode = 0;
+    PaperCode = PaperAgfa;
     Papier->clear();
     for (int s : SurfacesForPaper(0).surfaces) {
         const int i = Papier->appendItem(surfacePicture(s));
@@ -712,7 +712,7 @@ void TFWybrane::buildFormatList()
         const int used = PaperWithFallback(XML, paper);
         if (used != paper) {
             paper = used;
-            PaperCode = 1;
+            PaperCode = PaperKodak;
         }
         for (const OfferedFormat& f : OfferedFormats(XML, paper, surface, dynamicMode)) {
             const int i = Formaty->appendItem(miniPicture(f.mini));
@@ -789,7 +789,7 @@ void TFWybrane::FormatyImageSelect(int index)
 
 void TFWybrane::FormatyClick()
 {
-    if (ServiceKind != 0 || selectedPhotoCount() > 0) {
+    if (ServiceKind != ServicePrints || selectedPhotoCount() > 0) {
         FormatyImageSelect(Formaty->selectedIndex());
         deselectAllPhotos();
     } else {
@@ -881,7 +881,7 @@ QList<SummaryRow> TFWybrane::SummaryRows() const
     // "]" in it stays whole.
     for (const OrderSummaryEntry& e : summary_.entries) {
         SummaryRow row;
-        if (ServiceKind != 0) {
+        if (ServiceKind != ServicePrints) {
             row.format = e.key;
         } else {
             row.format = e.format;
@@ -1173,7 +1173,7 @@ void TFWybrane::MultiImageDraw(QPainter& painter, int index, const QRect& thumbR
 
 void TFWybrane::MultiDblClick()
 {
-    if (ServiceKind != 0)
+    if (ServiceKind != ServicePrints)
         EdycjaBtnClick();
     else
         PrevBtnClick();
@@ -1221,7 +1221,7 @@ void TFWybrane::PrevBtnClick()
         showSelectNotice();
         return;
     }
-    const bool oneView = ServiceKind > 0;
+    const bool oneView = ServiceKind > ServicePrints;
     zk::guarded("FWybrane.PrevBtnClick", [&] {
         const int i = Multi->selectedIndex();
         const TOpis* opis = Multi->payload<TOpis>(i);

@@ -2,6 +2,7 @@
 // The format window: papers, surfaces, formats and copies of an order's photos.
 #include "compose/EditorHost.h"
 #include "order/rules/FormatCatalogue.h"
+#include "order/rules/Order.h"
 #include "order/rules/OrderSummary.h"
 #include "platform/ui/Form.h"
 
@@ -34,10 +35,10 @@ public:
     ~TFWybrane() override;
 
     // --- the order -----------------------------------------------------------
-    int PaperCode = 0;             // the order's paper, printing device or product
+    int PaperCode = PaperAgfa; // the order's paper, printing device or product
     // The service kind of the order (0 prints, 4 photo book, 1 to 3 gadget
     // categories), copied from the service chooser when the order starts.
-    int ServiceKind = 0;
+    int ServiceKind = ServicePrints;
     bool DefaultProfile = false;   // the ICC profile is wanted for the order's photos
     bool ApplyToAll = false;       // format and copies changes go to every photo
     bool FormatSelectLock = false; // the window itself highlights a format
@@ -83,7 +84,7 @@ public:
     TWCButton* Logo = nullptr;         // opens the help page
 
     // Album mode: the photo book; print mode otherwise.
-    bool albumMode() const { return ServiceKind == 4; }
+    bool albumMode() const { return ServiceKind == ServicePhotoBook; }
 
     // Places the order list in Border3, points Multi at it and binds its events
     // (selection, keys, album drag, drawing, double click) to this window's

@@ -56,12 +56,12 @@ ArchiveOrderSettings ApplyArchivedPhoto(ArchiveOrderSettings current, const Arch
     if (!photo.described)
         return current;
     if (photo.paper == QLatin1String("AGFA"))
-        current.PaperCode = 0;
+        current.PaperCode = PaperAgfa;
     else if (photo.paper == QLatin1String("Kodak"))
-        current.PaperCode = 1;
+        current.PaperCode = PaperKodak;
     else if (photo.paper == QLatin1String("Theta"))
-        current.PaperCode = 4;
-    current.WymusBox = zk::StrToIntDef(photo.wymus, 0) != 0 || current.PaperCode == 4;
+        current.PaperCode = PaperTheta;
+    current.WymusBox = zk::StrToIntDef(photo.wymus, 0) != 0 || current.PaperCode == PaperTheta;
     return current;
 }
 

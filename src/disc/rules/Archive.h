@@ -2,6 +2,8 @@
 // Rules of the order archive (Archiwum/): what an archived photo's description
 // file says, which photos an archived order shows, and how an archived order
 // is deleted without ever touching anything outside the archive.
+#include "order/rules/Order.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -32,7 +34,7 @@ ArchivedPhotoReading ReadArchivedPhotoFile(const QString& photoPath);
 
 // The format window's order settings that an archived order restores.
 struct ArchiveOrderSettings {
-    int PaperCode = 1;
+    int PaperCode = PaperKodak;
     bool WymusBox = false;
 };
 

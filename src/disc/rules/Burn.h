@@ -2,6 +2,7 @@
 // Rules of burning an order to a disc: the write speeds offered, the order's
 // photos and what each one puts on the disc, the progress text.
 #include "lab/rules/OrderDescription.h"
+#include "order/rules/Order.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -43,7 +44,7 @@ struct DiscPhoto {
 // The order as the disc window reads it when a burn starts.
 struct DiscOrder {
     QString Caption; // the main window's caption
-    int PaperCode = 0;
+    int PaperCode = PaperAgfa;
     bool WymusBox = false;
     bool SzyfrBox = false; // the summary window's box
     PickUpChoice pickUp;   // Miasto, PointSymbol, PocztaBox, InnyBox, Adres

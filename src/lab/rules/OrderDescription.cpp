@@ -2,6 +2,7 @@
 
 #include "lab/rules/OrderText.h"
 #include "order/rules/Captions.h"
+#include "order/rules/Order.h"
 #include "platform/Files.h"
 #include "platform/text/Base64.h"
 #include "platform/text/Win1250.h"
@@ -23,13 +24,13 @@ QString oneLine(QString value)
 QString paperName(int paperCode, OrderDescriptionWriter writer)
 {
     switch (paperCode) {
-    case 0:
+    case PaperAgfa:
         return QStringLiteral("AGFA");
-    case 1:
+    case PaperKodak:
         return QStringLiteral("Kodak");
-    case 3:
+    case PaperFuji:
         return QStringLiteral("Fuji");
-    case 10:
+    case PaperGadgets:
         return QStringLiteral("Gadżety");
     default:
         break;
@@ -37,15 +38,15 @@ QString paperName(int paperCode, OrderDescriptionWriter writer)
     if (writer == OrderDescriptionWriter::Disc)
         return {};
     switch (paperCode) {
-    case 4:
+    case PaperTheta:
         return QStringLiteral("Theta");
-    case 5:
+    case PaperXerox:
         return QStringLiteral("Xerox");
-    case 20:
+    case PaperFrames:
         return QStringLiteral("Ramki");
-    case 30:
+    case PaperCalendars:
         return QStringLiteral("Kalendarze");
-    case 40:
+    case PaperPhotoBook:
         return QStringLiteral("Albumy");
     default:
         return {};

@@ -3,6 +3,7 @@
 // lab what to do with it. Logical lines "KEY=value" after a first line
 // "[" + caption + "]", joined with CR LF (the last line ended too), encoded as
 // Windows-1250 and stored as Base64 in 76-character lines each ended by CR LF.
+#include "order/rules/Order.h"
 #include "order/rules/Place.h"
 
 #include <QByteArray>
@@ -54,7 +55,7 @@ struct OrderDescriptionInput {
     QString FormatCaption;         // the photo's order item
     QString CopiesCaption;         // the photo's order item
     QString carriedSurface;        // the previous photo's surface value in this run; empty for the first
-    int PaperCode = 0;             // format window
+    int PaperCode = PaperAgfa;     // format window
     OrderPlace place;              // TakeOrderPlace, once per run
     bool FakturaBox = false;       // invoice button down
     bool Ramka4Box = false;        // 4 mm border button down

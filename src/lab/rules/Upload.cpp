@@ -2,6 +2,7 @@
 
 #include "lab/rules/OrderText.h"
 #include "order/rules/Captions.h"
+#include "order/rules/Order.h"
 #include "platform/text/Win1250.h"
 
 #include <algorithm>
@@ -208,7 +209,7 @@ QByteArray valueBytes(const QString& value)
 
 QString gradValue(const UploadBodyInput& in)
 {
-    if (in.PaperCode >= 10)
+    if (!IsPrintPaper(in.PaperCode))
         return QStringLiteral("10");
     static const std::pair<const char16_t*, const char*> surfaces[] = {
         {u"Matowy", "0"}, {u"Błysk", "1"}, {u"Metalik", "2"}, {u"Jedwab", "3"}};
@@ -222,10 +223,19 @@ QString gradValue(const UploadBodyInput& in)
 QString paperValue(int paperCode)
 {
     switch (paperCode) {
-    case 0: return QStringLiteral("0");
-    case 1: return QStringLiteral("1");
-    case 3: return QStringLiteral("2");  // Fuji goes out as 2
-    case 4: case 5: case 10: case 20: case 30: case 40: return QString::number(paperCode);
+    case PaperAgfa:
+        return QStringLiteral("0");
+    case PaperKodak:
+        return QStringLiteral("1");
+    case PaperFuji:
+        return QStringLiteral("2"); // Fuji goes out as 2
+    case PaperTheta:
+    case PaperXerox:
+    case PaperGadgets:
+    case PaperFrames:
+    case PaperCalendars:
+    case PaperPhotoBook:
+        return QString::number(paperCode);
     default: return {};
     }
 }
@@ -253,7 +263,7 @@ std::vector<QString> optionalLine(const QString& value)
 
 std::vector<TextField> textFields(const UploadBodyInput& in, const QString& name)
 {
-    const bool prints = in.PaperCode < 10 || in.PaperCode == 40;
+    const bool prints = IsPhotoOrder(in.PaperCode);
     const bool border = in.Ramka4Box || in.Ramka10Box;
     std::vector<QString> ramka;
     if (in.Ramka4Box)

@@ -3,6 +3,7 @@
 // the size limit of small formats, and `UploadBody`, the multipart body of
 // one photo.
 #include "lab/rules/OrderDescription.h"
+#include "order/rules/Order.h"
 
 #include <QByteArray>
 #include <QSize>
@@ -77,7 +78,7 @@ struct UploadBodyInput {
     QByteArray photo;                    // the bytes that go up (the file, or the limited JPEG)
     std::optional<QByteArray> thumbnail; // JPEG photos only; no thumbnail part without it
     int SessionId = 0;
-    int PaperCode = 0;
+    int PaperCode = PaperAgfa;
     QString format;                      // SplitUploadFormat().format; sent for prints and photo books
     QString FormatName;                  // the photo's TOpis; sent for the other products
     QString surface;                     // SplitUploadFormat().surface

@@ -1,12 +1,10 @@
 #include "lab/rules/UploadServers.h"
 
 #include "lab/rules/LabHosts.h"
+#include "order/rules/Order.h"
 #include "platform/text/Xml.h"
 
 namespace {
-
-constexpr int kThetaPaper = 4;
-constexpr int kXeroxPaper = 5;
 
 QString serverAddress(QString adres)
 {
@@ -60,18 +58,18 @@ ServerRow DefaultServerRow(bool labBrand, int paperCode)
     const QString priority = QStringLiteral("0");
     if (!labBrand)
         return {LabHost(LabServer::SecondLab), QStringLiteral("/~proto/"), port, QStringLiteral("lab"), priority};
-    if (paperCode == kThetaPaper)
+    if (paperCode == PaperTheta)
         return {LabHost(LabServer::ThetaPrint), QStringLiteral("/~proto3/"), port, QStringLiteral("Theta"), priority};
-    if (paperCode == kXeroxPaper)
+    if (paperCode == PaperXerox)
         return {LabHost(LabServer::XeroxPrint), QStringLiteral("/~xerox/"), port, QStringLiteral("Xerox"), priority};
     return {LabHost(LabServer::MainOrder), QStringLiteral("/~proto3/"), port, QStringLiteral("lumikor"), priority};
 }
 
 ServerList CompleteServerList(ServerList fromFile, int paperCode, int serviceKind, bool labBrand)
 {
-    if (paperCode == kThetaPaper || paperCode == kXeroxPaper)
+    if (paperCode == PaperTheta || paperCode == PaperXerox)
         fromFile.clear();
-    if (serviceKind == 0)
+    if (serviceKind == ServicePrints)
         fromFile.push_back(DefaultServerRow(labBrand, paperCode));
     return fromFile;
 }

@@ -1,5 +1,7 @@
 #include "order/rules/Captions.h"
 
+#include "order/rules/Order.h"
+
 #include <QCollator>
 #include <QLocale>
 
@@ -76,8 +78,7 @@ QString ResolvePlaceholderFormat(const QString& format)
 
 QString CaptionCopies(const QString& copiesCaption, int paperCode)
 {
-    const bool prints = paperCode < 10 || paperCode == 40;
-    return copiesCaption.mid(prints ? 14 : 7);
+    return copiesCaption.mid(IsPhotoOrder(paperCode) ? 14 : 7);
 }
 
 std::vector<int> SortOrder(const QStringList& names)

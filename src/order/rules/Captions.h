@@ -30,7 +30,7 @@ inline const QString kCopiesPrefix = QStringLiteral("Liczba kopii: ");
 inline const QString kQuantityPrefix = QStringLiteral("Ilość: ");
 
 // The copies text of a copies caption: after "Liczba kopii: " for prints and
-// the photo book (paper code below 10, or 40), after "Ilość: " for products.
+// the photo book (IsPhotoOrder), after "Ilość: " for products.
 QString CaptionCopies(const QString& copiesCaption, int paperCode);
 
 // The new order of items sorted by name: indexes of the former positions.

@@ -1,6 +1,7 @@
 #include "order/rules/FormatCatalogue.h"
 
 #include "order/rules/Captions.h"
+#include "order/rules/Order.h"
 #include "platform/text/Numbers.h"
 #include "platform/text/Xml.h"
 
@@ -84,29 +85,29 @@ FormatCatalogue ReadFormatCatalogueFile(const QString& path)
 int CataloguePaper(int paperCode)
 {
     switch (paperCode) {
-    case 0:
-    case 1:
-    case 3:
-    case 4:
-    case 10:
-    case 40:
+    case PaperAgfa:
+    case PaperKodak:
+    case PaperFuji:
+    case PaperTheta:
+    case PaperGadgets:
+    case PaperPhotoBook:
         return paperCode;
     default:
-        return 0;
+        return PaperAgfa;
     }
 }
 
 PaperSurfaces SurfacesForPaper(int paperCode)
 {
     switch (paperCode) {
-    case 0:
+    case PaperAgfa:
         return {{SurfaceGloss, SurfaceMatt}, true};
-    case 1:
-    case 4:
+    case PaperKodak:
+    case PaperTheta:
         return {{SurfaceGloss, SurfaceMatt, SurfaceMetallic, SurfaceSilk}, true};
-    case 2:
+    case PaperNone:
         return {{}, true};
-    case 5:
+    case PaperXerox:
         return {{SurfaceGloss}, false};
     default:
         return {{}, false};
@@ -120,7 +121,7 @@ int PaperWithFallback(const FormatCatalogue& catalogue, int paper)
     for (const CatalogueFormat& f : catalogue.formats)
         if (f.paper == paper)
             return paper;
-    return 1;
+    return PaperKodak;
 }
 
 std::vector<OfferedFormat> OfferedFormats(const FormatCatalogue& catalogue, int paper, int surface, bool dynamicMode)

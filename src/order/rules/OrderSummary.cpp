@@ -2,6 +2,7 @@
 
 #include "order/rules/Captions.h"
 #include "order/rules/Copies.h"
+#include "order/rules/Order.h"
 #include "platform/text/Numbers.h"
 
 #include <QCollator>
@@ -12,15 +13,15 @@
 QString SummaryHeader(int paperCode)
 {
     switch (paperCode) {
-    case 0:
+    case PaperAgfa:
         return QStringLiteral("Papier: AGFA");
-    case 3:
+    case PaperFuji:
         return QStringLiteral("Papier: Fuji");
-    case 4:
+    case PaperTheta:
         return QStringLiteral("Papier: Theta");
-    case 5:
+    case PaperXerox:
         return QStringLiteral("Papier: Xerox");
-    case 40:
+    case PaperPhotoBook:
         return QStringLiteral("Fotoksiążka");
     default:
         return {};

@@ -1,5 +1,6 @@
 #include "order/rules/PointCatalogue.h"
 
+#include "order/rules/Order.h"
 #include "platform/text/Base64.h"
 #include "platform/text/Numbers.h"
 #include "platform/text/Win1250.h"
@@ -37,7 +38,7 @@ QStringList splitLines(const QString& text)
 
 QString PointCatalogueFile(int serviceKind)
 {
-    return serviceKind < 1 ? kPrintPointsFile : kGadgetPointsFile;
+    return serviceKind <= ServicePrints ? kPrintPointsFile : kGadgetPointsFile;
 }
 
 CatalogueRead ParsePointCatalogue(const QByteArray& stored)

@@ -17,6 +17,7 @@
 #include "order/rules/Captions.h"
 #include "order/rules/Copies.h"
 #include "order/rules/Opis.h"
+#include "order/rules/PhotoCountLimits.h"
 #include "order/rules/ShapeCheck.h"
 #include "platform/AppDir.h"
 #include "platform/Colors.h"
@@ -52,6 +53,7 @@
 #include <climits>
 #include <iterator>
 #include <numeric>
+#include <optional>
 
 namespace {
 
@@ -94,22 +96,6 @@ private:
 void removeTempFiles(const QString& pattern)
 {
     zk::removeMatching(zk::AppFile(QStringLiteral("Temp")), pattern);
-}
-
-// The message that stops an order of `photos` photos for a catalogue format;
-// empty when the format sets no limits or the count keeps them. Both limits
-// must be set (0 or more) for either to count.
-QString photoCountMessage(const CatalogueFormat* format, int photos)
-{
-    if (!format || format->minCount < 0 || format->maxCount < 0)
-        return {};
-    if (photos < format->minCount)
-        return QString::fromUtf8("Minimalna liczba zdjęć dla wybranego albumu to ") + QString::number(format->minCount)
-               + '.';
-    if (photos > format->maxCount)
-        return QString::fromUtf8("Maksymalna liczba zdjęć dla wybranego albumu to ") + QString::number(format->maxCount)
-               + '.';
-    return {};
 }
 
 // Lets pending window messages run inside a long loop; customer input waits.
@@ -1314,20 +1300,19 @@ void TFWybrane::FormClose(zk::CloseAction& action)
 
 bool TFWybrane::photoCountRefused()
 {
-    QString message;
+    PhotoCountVerdict verdict;
     // A failure of this check lets the step go on.
     zk::guarded("FWybrane.photoCountRefused", [&] {
-        const int f = Formaty->selectedIndex();
-        if (f < 0 || !QFileInfo(zk::AppFile(kCatalogue)).isFile())
-            return;
         // The highlighted format counts, whatever formats the photos have.
-        const CatalogueFormat* format =
-            FindCatalogueFormat(XML, CataloguePaper(PaperCode), Formaty->caption(f, zk::Caption::Bottom));
-        message = photoCountMessage(format, photoCount());
+        const int f = Formaty->selectedIndex();
+        std::optional<QString> highlighted;
+        if (f >= 0 && QFileInfo(zk::AppFile(kCatalogue)).isFile())
+            highlighted = Formaty->caption(f, zk::Caption::Bottom);
+        verdict = CheckPhotoCount(XML, PaperCode, highlighted, photoCount());
     });
-    if (message.isEmpty())
+    if (verdict.goOn)
         return false;
-    zk::ShowMessage(message);
+    zk::ShowMessage(verdict.message);
     return true;
 }
 

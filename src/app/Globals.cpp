@@ -1,6 +1,7 @@
 #include "app/Globals.h"
 
 #include "app/DiscRoute.h"
+#include "app/GadgetOrder.h"
 #include "app/KalendarOrder.h"
 #include "app/Main.h"
 #include "app/MinorWindows.h"
@@ -10,7 +11,6 @@
 #include "app/Warn.h"
 #include "compose/Edycja.h"
 #include "compose/Gadzety.h"
-#include "app/GadgetOrder.h"
 #include "compose/Kalendar.h"
 #include "disc/Arch.h"
 #include "disc/Cdunit.h"
@@ -123,6 +123,7 @@ void createGlobals()
     create(Form1);
     // The editor's openers and its question.
     FEdit->FormatWindow = FWybrane;
+    FGadzety->AttachEditor(FEdit);
     FEdit->KeepQuestion = [] { return FPytanie ? FPytanie->ShowModal() : int(zk::mrCancel); };
 }
 

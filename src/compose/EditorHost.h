@@ -1,6 +1,6 @@
 #pragma once
 // What the photo editor needs of the windows that open it. The editor owns this
-// interface; the format window (and later the gadget designer) implements it, so
+// interface; the format window and the gadget designer implement it, so
 // the editor sees no window above it.
 #include <QtGlobal>
 

@@ -422,7 +422,7 @@ void TFEdit::showLayout(Layout layout)
 
 EditorHost* TFEdit::listHost() const
 {
-    // Until the designer hands its list over, the format window's serves.
+    // The designer's list when it opened the editor, else the format window's.
     return FromDesigner && Designer ? Designer : FormatWindow;
 }
 

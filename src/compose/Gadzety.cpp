@@ -1,4 +1,5 @@
 #include "compose/Gadzety.h"
+#include "compose/Edycja.h"
 
 #include "compose/rules/ComposeImage.h"
 #include "compose/rules/ComposeTemplates.h"
@@ -26,6 +27,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -775,6 +777,26 @@ void TFGadzety::EdycjaBtnClick()
 void TFGadzety::IMGDblClick()
 {
     EdycjaBtnClick();
+}
+
+void TFGadzety::AttachEditor(TFEdit* editor)
+{
+    if (!editor)
+        return;
+    editor->Designer = this;
+    EditorOpener = [this, editor = QPointer<TFEdit>(editor)] {
+        if (!editor || !Multi || Multi->count() == 0)
+            return;
+        if (Multi->selectedIndex() < 0)
+            Multi->select(0);
+        editor->FromDesigner = true;
+        editor->ShowModal();
+    };
+}
+
+int TFGadzety::editorServiceKind() const
+{
+    return road_ ? road_->serviceKind() : 0;
 }
 
 // --- products --------------------------------------------------------------------------

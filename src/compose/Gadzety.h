@@ -3,6 +3,7 @@
 // designs (a design picture whose mask leaves a window for the photo), moves
 // and zooms them, and "zatwierdź" makes products: items of `Zrobione` with a
 // quantity and a price, which "dalej" sends as the order.
+#include "compose/EditorHost.h"
 #include "compose/rules/Gadget.h"
 #include "platform/ui/Form.h"
 
@@ -22,6 +23,7 @@ class QLineEdit;
 class QProgressBar;
 class QScrollBar;
 class QTimer;
+class TFEdit;
 class TWCButton;
 namespace zk {
 class ThumbList;
@@ -101,7 +103,10 @@ public:
     virtual void showMainWindow() = 0;
 };
 
-class TFGadzety : public zk::Form {
+// The designer is also the photo editor's host for its own list: the editor
+// edits the selected photo of `Multi` without a TOpis, and its crop is always
+// dynamic with the photo's own ratio.
+class TFGadzety : public zk::Form, public EditorHost {
     Q_OBJECT
 public:
     explicit TFGadzety(QWidget* parent = nullptr);
@@ -111,6 +116,19 @@ public:
     // Opens the photo editor on the selected photo of `Multi`; the editor
     // runs MultiClick after it has saved. Nothing happens while it is unset.
     std::function<void()> EditorOpener;
+    // Makes `editor` the one "edycja" opens (with FromDesigner set) and this
+    // window its designer host.
+    void AttachEditor(TFEdit* editor);
+
+    // --- EditorHost ----------------------------------------------------------
+    zk::ThumbList* editorList() override { return Multi; }
+    bool editorItemsHaveOpis() const override { return false; }
+    float editorCropAspect() const override { return 0; }
+    void setEditorCropAspect(float) override {}
+    bool editorForcedFormat() const override { return false; }
+    int editorServiceKind() const override;
+    // The saved copy is placed on the design again.
+    void editorSaved(int) override { MultiClick(); }
 
     // Reads the designs and categories of `folder` (the program's "Gadzety"
     // folder unless a test says otherwise); the first showing reads them.

@@ -2,6 +2,7 @@
 // the catalogue, the photo's placement, moves and zoom, the products' pixels,
 // quantities, prices and deletion, and the order's hand-off.
 #include "TestSupport.h"
+#include "compose/Edycja.h"
 #include "compose/Gadzety.h"
 #include "order/rules/Opis.h"
 #include "platform/image/Codecs.h"
@@ -18,8 +19,10 @@
 #include <QLocale>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -471,6 +474,90 @@ TEST_F(Gadzety, EditorHookAndHandOff)
             EXPECT_TRUE(QFileInfo::exists(home.file("Temp/a.ftn")));
         }
     }
+}
+
+TEST_F(Gadzety, EditorOpenedFromTheDesignerEditsItsPhotoAndPlacesTheCopyAgain)
+{
+    // "tak" keeps the edit: the item points at the copy, the photo is placed
+    // again from it and a product is made of it; "nie" leaves all as it was.
+    struct Case {
+        int answer;
+        bool kept;
+    } cases[] = {{zk::mrCancel, false}, {zk::mrOk, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        TFEdit edit;
+        int asked = 0;
+        edit.KeepQuestion = [&] {
+            ++asked;
+            return c.answer;
+        };
+        w->AttachEditor(&edit);
+        if (!w->isVisible())
+            showDesigner();
+        w->WidacZdjeciaClick();
+        road::clickItem(list, 1); // the green photo, on the first design
+        const QString photo = list->fileName(1);
+        ASSERT_EQ(w->IMG->layer(1).position, QPoint(60, 10));
+        // Moved and zoomed before the editing.
+        QTest::mousePress(w->WCButton9, Qt::LeftButton, {}, w->WCButton9->rect().center());
+        w->Timer1Timer();
+        QTest::mouseRelease(w->WCButton9, Qt::LeftButton, {}, w->WCButton9->rect().center());
+        w->Zoom->setValue(5);
+        ASSERT_EQ(w->IMG->layer(1).image.width(), 150);
+
+        QSize loaded, afterReset;
+        // Works the editor once it has loaded its photo (its loading pumps
+        // events, so a check that comes too early looks again).
+        const int activations = edit.activateCount();
+        std::function<void()> work;
+        work = [&] {
+            if (!edit.inModalLoop() || edit.activateCount() == activations || edit.busy()) {
+                QTimer::singleShot(10, &edit, work);
+                return;
+            }
+            EXPECT_TRUE(edit.FromDesigner);
+            loaded = edit.edit().photo().size();
+            press(edit.EZ90);
+            press(edit.Reset); // reloads the designer's photo
+            afterReset = edit.edit().photo().size();
+            press(edit.EZ90);
+            press(edit.BW);
+            press(edit.WrocBtn);
+        };
+        QTimer::singleShot(0, &edit, work);
+        QTest::mouseDClick(w->IMG, Qt::LeftButton, {}, w->IMG->rect().center());
+        EXPECT_FALSE(edit.isVisible());
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(loaded, QSize(200, 150));
+        EXPECT_EQ(afterReset, QSize(200, 150));
+        EXPECT_EQ(list->fileName(0), home.file("photos/a.jpg"));
+        EXPECT_EQ(list->selectedIndex(), 1);
+        if (!c.kept) {
+            EXPECT_EQ(list->fileName(1), photo);
+            EXPECT_EQ(w->IMG->layer(1).position, QPoint(65, 10));
+            EXPECT_EQ(w->Zoom->value(), 5);
+            continue;
+        }
+        const QString copy = home.file("Temp/b0.jpg");
+        EXPECT_EQ(list->fileName(1), copy);
+        EXPECT_EQ(list->caption(1, zk::Caption::Bottom), "b0.jpg");
+        EXPECT_EQ(list->payload<TOpis>(1), nullptr); // no TOpis made for it
+        EXPECT_EQ(zk::loadImage(copy)->image.size(), QSize(150, 200));
+        // Placed again from the copy: the design's position, no zoom.
+        EXPECT_EQ(w->IMG->layer(1).position, QPoint(60, 10));
+        EXPECT_EQ(w->Zoom->value(), 0);
+        EXPECT_EQ(w->PhotoBuffer.size(), QSize(75, 100));
+        EXPECT_EQ(w->IMG->layer(1).image.size(), QSize(75, 100));
+
+        press(w->ZatwierdzBtn);
+        ASSERT_EQ(w->Zrobione->count(), 1);
+        EXPECT_EQ(w->Zrobione->payload<TOpis>(0)->SourceFile, copy);
+        const int grey = (21 * kGreen.red() + 71 * kGreen.green() + 8 * kGreen.blue()) / 100;
+        EXPECT_TRUE(gad::near(productFile(0).pixelColor(75, 40), QColor(grey, grey, grey)))
+            << productFile(0).pixelColor(75, 40).name().toStdString();
+    }
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 } // namespace

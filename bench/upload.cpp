@@ -11,13 +11,13 @@
 // curl posts the same bodies to the same lab. Prints the client's time per
 // photo split into preparation and transfer, the peers' times, and last
 // "ratio <client total / (vipsthumbnail + curl)>".
+#include "lab/rules/Upload.h"
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "app/Questions.h"
 #include "lab/Data.h"
 #include "lab/Leci.h"
 #include "lab/Wysylaniethread.h"
-#include "lab/rules/Upload.h"
 #include "lab/rules/UploadPhoto.h"
 #include "order/Wybrane.h"
 #include "order/rules/Opis.h"
@@ -70,8 +70,8 @@ QImage cameraPhoto(std::uint32_t seed)
     };
     std::vector<Blob> blobs;
     for (int i = 0; i < 8; ++i)
-        blobs.push_back({int(next() % kWidth), int(next() % kHeight), 150 + int(next() % 600),
-                         int(next() % 120) - 60, int(next() % 120) - 60, int(next() % 120) - 60});
+        blobs.push_back({int(next() % kWidth), int(next() % kHeight), 150 + int(next() % 600), int(next() % 120) - 60,
+                         int(next() % 120) - 60, int(next() % 120) - 60});
     for (int y = 0; y < kHeight; ++y) {
         uchar* row = image.scanLine(y);
         for (int x = 0; x < kWidth; ++x) {
@@ -157,7 +157,7 @@ QString quoted(QString s)
     return "\"" + s + "\"";
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

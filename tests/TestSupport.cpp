@@ -32,4 +32,4 @@ void writeAll(const QString& path, const QByteArray& bytes)
         f.write(bytes);
 }
 
-}  // namespace zk::test
+} // namespace zk::test

@@ -38,4 +38,4 @@ inline HttpLimits shortLimits(std::chrono::milliseconds connect, std::chrono::mi
     return limits;
 }
 
-}  // namespace zk::test
+} // namespace zk::test

@@ -14,8 +14,7 @@ namespace {
 // Grey margin between the window's edge and the inner panel.
 constexpr int kFrame = 2;
 
-
-}  // namespace
+} // namespace
 
 QString shownText(const QString& systemText)
 {

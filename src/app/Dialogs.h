@@ -19,20 +19,20 @@ class TWCButton;
 
 // One picture button of a dialog.
 struct DialogButton {
-    QString control;     // object name ("DodajBtn")
-    QString face;        // row of the face table
-    QString label;       // small navy label under the button; empty for none
-    QByteArray handler;  // slot that a click runs ("DodajBtnClick")
-    QPoint pos;          // top left on the inner panel
+    QString control;    // object name ("DodajBtn")
+    QString face;       // row of the face table
+    QString label;      // small navy label under the button; empty for none
+    QByteArray handler; // slot that a click runs ("DodajBtnClick")
+    QPoint pos;         // top left on the inner panel
     bool visible = true;
 };
 
 // The table row of a dialog.
 struct DialogRow {
-    QString name;     // object name: the name of its global
-    QString caption;  // window title (no caption bar shows it)
+    QString name;    // object name: the name of its global
+    QString caption; // window title (no caption bar shows it)
     QSize size;
-    QString text;     // the red text beside the warning sign; empty: no sign and no text
+    QString text; // the red text beside the warning sign; empty: no sign and no text
     bool stayOnTop = false;
     QList<DialogButton> buttons;
 };
@@ -44,7 +44,7 @@ inline constexpr QSize kSize{319, 151};
 inline constexpr QPoint kLeft{78, 66};
 inline constexpr QPoint kRight{178, 66};
 inline constexpr QPoint kMiddle{128, 66};
-}  // namespace smalldialog
+} // namespace smalldialog
 
 // A borderless dialog: a grey (0x808080) window with an inner panel in
 // 0xD1D3D4 two pixels in from its edge; centred at every showing; dragged by
@@ -89,12 +89,12 @@ QString shownText(const QString& systemText);
 
 // Colours the system names (given as 0xBBGGRR).
 namespace dialogcolours {
-inline constexpr unsigned kWindow = 0x808080;  // grey frame
-inline constexpr unsigned kPanel = 0xD1D3D4;   // inner panel
+inline constexpr unsigned kWindow = 0x808080; // grey frame
+inline constexpr unsigned kPanel = 0xD1D3D4;  // inner panel
 inline constexpr unsigned kNavy = 0x800000;
 inline constexpr unsigned kRed = 0x0000FF;
 inline constexpr unsigned kPurple = 0x800080;
-}  // namespace dialogcolours
+} // namespace dialogcolours
 
 // Fills a widget with a colour given as 0xBBGGRR.
 void fillWith(QWidget* widget, unsigned bgr);

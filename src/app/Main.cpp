@@ -5,7 +5,6 @@
 #include "app/Pictures.h"
 #include "app/Warn.h"
 #include "app/Wcbutton.h"
-#include "order/rules/CustomerMessages.h"
 #include "compose/Edycja.h"
 #include "disc/Arch.h"
 #include "lab/Leci.h"
@@ -15,6 +14,7 @@
 #include "lab/rules/LabHosts.h"
 #include "order/Odbior.h"
 #include "order/Wybrane.h"
+#include "order/rules/CustomerMessages.h"
 #include "platform/AppDir.h"
 #include "platform/Colors.h"
 #include "platform/Files.h"
@@ -29,7 +29,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -38,6 +37,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStorageInfo>
 #include <QSystemTrayIcon>
@@ -63,7 +63,7 @@ void fillColour(QWidget* w, unsigned bgr)
     w->setAutoFillBackground(true);
 }
 
-}  // namespace
+} // namespace
 
 TA::TA(QWidget* parent) : zk::Form(parent)
 {
@@ -354,7 +354,7 @@ void TA::cleanTemp()
     QDir home(zk::AppDir());
     home.mkpath("Temp");
     if (!ownsProgramFolder())
-        return;  // another client is running: its files stay
+        return; // another client is running: its files stay
     QDir temp(zk::AppFile("Temp"));
     for (const char* pattern : {"*.ftn", "*.jpg"}) {
         const auto files = temp.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);

@@ -23,7 +23,7 @@ class TThreadUpdate;
 namespace zk {
 class FolderTree;
 class ThumbList;
-}
+} // namespace zk
 
 // The main window: the application's main form; closing it ends the program.
 // Its public members are the shared state of an order between windows.
@@ -67,7 +67,7 @@ public:
     bool MailOnlyEdition = false;
 
     // Controls.
-    QWidget* PanelLewo = nullptr;  // holds the folder tree; disabled while a scan runs
+    QWidget* PanelLewo = nullptr; // holds the folder tree; disabled while a scan runs
     // Folders from the desktop down: the home folder, then the customer's drives.
     zk::FolderTree* Kata = nullptr;
     zk::ThumbList* Lista = nullptr;
@@ -75,7 +75,7 @@ public:
     QLabel* SzerLab = nullptr;
     QLabel* WysLab = nullptr;
     QLabel* RozmLab = nullptr;
-    zk::ThumbList* Multi = nullptr;  // the order list
+    zk::ThumbList* Multi = nullptr; // the order list
     QWidget* PanelPrawo = nullptr;
     QProgressBar* BarMulti = nullptr;
     QLabel* FileLab = nullptr;

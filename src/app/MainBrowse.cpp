@@ -50,7 +50,7 @@ void showSelectNotice()
         FZaznacz->ShowModal();
 }
 
-}  // namespace
+} // namespace
 
 // --- the folder tree and the scan -------------------------------------------------
 
@@ -77,7 +77,7 @@ void TA::KataClick()
     zk::guarded("TA::KataClick", [this] {
         const bool scanning = ScanThread != nullptr;
         if (AddingPhotos && !scanning)
-            return;  // photos are being added to the order
+            return; // photos are being added to the order
         CurrentFolder = selectedFolder();
         ScanFolder = CurrentFolder;
         if (FirstActivation)
@@ -104,10 +104,10 @@ void TA::startScan()
     StopAdding = false;
     ScanRequest request;
     request.folder = ScanFolder;
-    request.previews = Prev->isChecked();  // read once: the list never mixes kinds
+    request.previews = Prev->isChecked(); // read once: the list never mixes kinds
     request.placeholder = PlaceholderBitmap;
     request.pdf = PdfBitmap;
-    request.wanted = Lista->nearView();  // pictures far from view are made when they come near
+    request.wanted = Lista->nearView(); // pictures far from view are made when they come near
     auto* thread = new TDodaj(std::move(request), ++scanNumber_, this, this, &StopAdding);
     ScanThread = thread;
     connect(thread, &QThread::finished, this, [this, thread] { scanThreadFinished(thread); });
@@ -117,8 +117,8 @@ void TA::startScan()
 void TA::scanThreadFinished(TDodaj* thread)
 {
     if (thread != ScanThread)
-        return;  // already freed by stopScan
-    thread->wait();  // its body has returned; this only joins it
+        return;     // already freed by stopScan
+    thread->wait(); // its body has returned; this only joins it
     delete thread;
     ScanThread = nullptr;
     if (rescanPending_) {
@@ -196,7 +196,7 @@ void TA::scanItems(quint64 scan, const QList<ScanItem>& items)
 void TA::scanEnd(quint64 scan, bool listed)
 {
     if (scan != scanNumber_)
-        return;  // replaced: the scan that replaced it ends the work
+        return; // replaced: the scan that replaced it ends the work
     if (listed) {
         zk::guarded("TA::scanEnd", [this] {
             BarMulti->setValue(0);
@@ -220,8 +220,8 @@ void TA::scanEnd(quint64 scan, bool listed)
 void TA::PrevClick()
 {
     zk::guarded("TA::PrevClick", [this] {
-        Lista->setThumbSize(QSize(Lista->thumbSize().width(),
-                                  Prev->isChecked() ? kThumbHeightPreviews : kThumbHeightList));
+        Lista->setThumbSize(
+            QSize(Lista->thumbSize().width(), Prev->isChecked() ? kThumbHeightPreviews : kThumbHeightList));
         KataClick();
     });
 }
@@ -243,7 +243,7 @@ void TA::ListaImageSelect(int index)
             return;
         }
         const QString path = Lista->fileName(index);
-        const auto size = zk::readImageSize(path);  // the header only
+        const auto size = zk::readImageSize(path); // the header only
         if (!size)
             return;
         Lista->setFullSize(index, size->width(), size->height());

@@ -46,7 +46,7 @@ void setAllCaptions(zk::ThumbList* list, zk::Caption which, const QString& text)
         list->setCaption(i, which, text);
 }
 
-}  // namespace
+} // namespace
 
 void TA::takeOrderListBack()
 {
@@ -171,7 +171,7 @@ void TA::nextForPrints(int serviceKind)
     w->ShowModal();
     RepeatFromArchive = false;
     if (zk::Form::quitRequested())
-        return;  // the program is ending: the guard puts the list back, nothing is shown
+        return; // the program is ending: the guard puts the list back, nothing is shown
     show();
 
     setAllCaptions(Multi, zk::Caption::Info, QString());

@@ -40,7 +40,7 @@ QPixmap aboutPicture(QSize size)
     return QPixmap::fromImage(img);
 }
 
-}  // namespace
+} // namespace
 
 // --- TFFormat ---
 
@@ -125,8 +125,8 @@ TFAbout::TFAbout(QWidget* parent) : zk::Form(parent)
     Image1->setPixmap(aboutPicture(size()));
     Image1->installEventFilter(this);
 
-    QLabel* title = label(this, "Panel1", "Zenkavo Klient", QRect(20, 24, 359, 32),
-                          zk::fromBgr(dialogcolours::kNavy), 19, true);
+    QLabel* title =
+        label(this, "Panel1", "Zenkavo Klient", QRect(20, 24, 359, 32), zk::fromBgr(dialogcolours::kNavy), 19, true);
     title->setAlignment(Qt::AlignCenter);
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
 
@@ -153,8 +153,7 @@ void TFAbout::FormShow()
 
 bool TFAbout::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonPress
-        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == Image1) {
             DodajBtnClick();
             return true;

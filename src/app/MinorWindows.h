@@ -73,7 +73,7 @@ class TFPodgladFormatu : public zk::Form {
     Q_OBJECT
 public:
     explicit TFPodgladFormatu(QWidget* parent = nullptr);
-    QLabel* Podglad = nullptr;  // sizes itself to its picture
+    QLabel* Podglad = nullptr; // sizes itself to its picture
     int PopupLeft = 0;
     int PopupTop = 0;
     int PopupIndex = 0;

@@ -46,14 +46,18 @@ OptionRow panels(const char* name, int height, OptionTarget target, const char* 
     for (const Side* s : {&left, &right}) {
         const int x = s == &left ? 24 : inner - 24 - w;
         row.choices.append({s->control, s->handler, s->value, s->picture, {x, top, w, h}, motif});
-        row.texts.append({QString("Label%1").arg(n++), QString::fromUtf8(s->title), {x + 8, top + 218, w - 16, 50},
-                          19, true});
-        row.texts.append({QString("Label%1").arg(n++), QString::fromUtf8(s->text), {x + 16, top + 270, w - 32, h - 280},
-                          14});
+        row.texts.append(
+            {QString("Label%1").arg(n++), QString::fromUtf8(s->title), {x + 8, top + 218, w - 16, 50}, 19, true});
+        row.texts.append(
+            {QString("Label%1").arg(n++), QString::fromUtf8(s->text), {x + 16, top + 270, w - 32, h - 280}, 14});
     }
     if (footnote)
-        row.texts.append({QString("Label%1").arg(n), QString::fromUtf8(footnote), {0, height - 42, inner, 24}, 13,
-                          false, Qt::AlignCenter});
+        row.texts.append({QString("Label%1").arg(n),
+                          QString::fromUtf8(footnote),
+                          {0, height - 42, inner, 24},
+                          13,
+                          false,
+                          Qt::AlignCenter});
     return row;
 }
 
@@ -71,19 +75,24 @@ QList<OptionRow> buildRows()
                      {"Label3", QString::fromUtf8("fotoksiążka"), {235, 252, 206, 26}, 16, true}};
     rows.append(service);
 
-    rows.append(panels("FWersja", 463, OptionTarget::ProfessionalMode, "Wybierz wersję programu",
-                       {"CheckBtn", "CheckBtnClick", 1, P::Professional, "WERSJA PROFESJONALNA",
-                        "dla zaawansowanych użytkowników"},
-                       {"WCButton1", "WCButton1Click", 0, P::Standard, "WERSJA STANDARDOWA",
-                        "dla amatorów fotografii"}));
+    rows.append(panels(
+        "FWersja", 463, OptionTarget::ProfessionalMode, "Wybierz wersję programu",
+        {"CheckBtn", "CheckBtnClick", 1, P::Professional, "WERSJA PROFESJONALNA", "dla zaawansowanych użytkowników"},
+        {"WCButton1", "WCButton1Click", 0, P::Standard, "WERSJA STANDARDOWA", "dla amatorów fotografii"}));
 
     // The printing device: a caption strip, each device's name over its picture.
     OptionRow paper{"FPapier", {319, 477}, OptionTarget::PaperCode, PaperKodak, {}, {}};
     paper.choices = {
         {"StopBtn", "StopBtnClick", PaperKodak, P::DeviceDLab, {43, 74, 228, 155}, {0, 0, 228, 155}},
         {"WCButton1", "WCButton1Click", PaperTheta, P::DeviceTheta, {43, 290, 228, 155}, {0, 0, 228, 155}}};
-    paper.texts = {{"Label1", QString::fromUtf8("Wybór urządzenia kopiującego"), {0, 0, 315, 26}, 14, true,
-                    Qt::AlignCenter, kWhite, kStrip},
+    paper.texts = {{"Label1",
+                    QString::fromUtf8("Wybór urządzenia kopiującego"),
+                    {0, 0, 315, 26},
+                    14,
+                    true,
+                    Qt::AlignCenter,
+                    kWhite,
+                    kStrip},
                    {"Label2", "d-lab. 3", {0, 38, 315, 32}, 24, false, Qt::AlignCenter},
                    {"Label3", "durst Theta 76", {0, 254, 315, 32}, 24, false, Qt::AlignCenter}};
     rows.append(paper);
@@ -186,9 +195,9 @@ void drawMonitor(QPainter& p, const QRectF& r, qreal saturation)
     drawScene(p, screen.adjusted(5, 5, -5, -5), saturation);
     p.setBrush(QColor(80, 80, 85));
     p.drawRect(QRectF(r.center().x() - r.width() * 0.06, screen.bottom(), r.width() * 0.12, r.height() * 0.14));
-    p.drawRoundedRect(QRectF(r.center().x() - r.width() * 0.22, r.bottom() - r.height() * 0.08, r.width() * 0.44,
-                             r.height() * 0.08),
-                      2, 2);
+    p.drawRoundedRect(
+        QRectF(r.center().x() - r.width() * 0.22, r.bottom() - r.height() * 0.08, r.width() * 0.44, r.height() * 0.08),
+        2, 2);
 }
 
 // A printing machine: a cabinet, a control screen, a paper slot with prints.
@@ -316,7 +325,7 @@ void drawMotif(QPainter& p, P picture, const QRectF& area)
     p.restore();
 }
 
-}  // namespace
+} // namespace
 
 QImage optionPicture(OptionPicture picture, QSize size, QRect motif, FaceState state)
 {

@@ -15,12 +15,12 @@
 
 // The member an option dialog answers.
 enum class OptionTarget {
-    ServiceKind,       // the dialog's own: 0 prints, 4 photo album
-    ProfessionalMode,  // main window; written by the dialog
-    PaperCode,         // format window; the caller copies Answer
-    WymusBox,          // format window (1 checked: forced format); the caller copies Answer
-    DefaultProfile,    // format window (1 true); the caller copies Answer
-    MoreSaturation,    // main window; written by the dialog
+    ServiceKind,      // the dialog's own: 0 prints, 4 photo album
+    ProfessionalMode, // main window; written by the dialog
+    PaperCode,        // format window; the caller copies Answer
+    WymusBox,         // format window (1 checked: forced format); the caller copies Answer
+    DefaultProfile,   // format window (1 true); the caller copies Answer
+    MoreSaturation,   // main window; written by the dialog
 };
 
 // The motifs of the choices' pictures.
@@ -40,34 +40,34 @@ enum class OptionPicture {
 
 // One picture button of an option dialog.
 struct OptionChoice {
-    QString control;      // object name ("CheckBtn")
-    QByteArray handler;   // slot its click runs ("CheckBtnClick")
-    int value = 0;        // what the target receives
+    QString control;    // object name ("CheckBtn")
+    QByteArray handler; // slot its click runs ("CheckBtnClick")
+    int value = 0;      // what the target receives
     OptionPicture picture = OptionPicture::Standard;
-    QRect geometry;       // on the inner panel
-    QRect motif;          // where the motif lies inside the button
+    QRect geometry; // on the inner panel
+    QRect motif;    // where the motif lies inside the button
 };
 
 // A text of an option dialog, on the inner panel (over a button it lets the
 // mouse through to the button).
 struct OptionText {
-    QString name;         // object name ("Label1")
-    QString text;         // line breaks as "\r\n"
+    QString name; // object name ("Label1")
+    QString text; // line breaks as "\r\n"
     QRect geometry;
     int pixelSize = 13;
     bool bold = false;
     Qt::Alignment align = Qt::AlignHCenter | Qt::AlignTop;
-    unsigned colour = 0x800000;  // 0xBBGGRR
-    std::optional<unsigned> background = std::nullopt;  // a strip behind the text
+    unsigned colour = 0x800000;                        // 0xBBGGRR
+    std::optional<unsigned> background = std::nullopt; // a strip behind the text
 };
 
 // The table row of an option dialog.
 struct OptionRow {
-    QString name;  // the name of its global
+    QString name; // the name of its global
     QSize size;
     OptionTarget target = OptionTarget::ServiceKind;
-    std::optional<int> valueOnShow;  // every showing starts from this answer
-    QList<OptionChoice> choices;     // upper (or left) first
+    std::optional<int> valueOnShow; // every showing starts from this answer
+    QList<OptionChoice> choices;    // upper (or left) first
     QList<OptionText> texts;
 };
 

@@ -6,8 +6,7 @@
 class PendingForm : public zk::Form {
     Q_OBJECT
 public:
-    PendingForm(const QString& globalName, const QString& caption, QWidget* parent = nullptr)
-        : zk::Form(parent)
+    PendingForm(const QString& globalName, const QString& caption, QWidget* parent = nullptr) : zk::Form(parent)
     {
         setObjectName(globalName);
         setWindowTitle(caption);

@@ -14,7 +14,7 @@ QImage canvas(QSize size, unsigned bgr)
     return img;
 }
 
-}  // namespace
+} // namespace
 
 QImage placeholderPicture()
 {

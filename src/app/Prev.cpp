@@ -27,7 +27,7 @@ QLabel* smallLabel(QWidget* parent, const QString& name, const QString& text, co
     return label;
 }
 
-}  // namespace
+} // namespace
 
 TFPrev::TFPrev(QWidget* parent) : zk::Form(parent)
 {
@@ -103,10 +103,10 @@ QList<QWidget*> TFPrev::makeGroup(QWidget* parent, TWCButton*& in, TWCButton*& o
     in = make(first ? "ZoomIn" : "WCButton3", "powiększ", {30, 6});
     out = make(first ? "ZoomOut" : "WCButton2", "pomniejsz", {95, 6});
     back = make(first ? "WrocBtn" : "WCButton1", "znak wróć", {160, 6});
-    QLabel* inLabel = smallLabel(parent, "ZoomInLab" + suffix, QString::fromUtf8("Powiększ\nzdjęcie"),
-                                 QRect(12, 43, 71, 28));
-    QLabel* outLabel = smallLabel(parent, "ZoomOutLab" + suffix, QString::fromUtf8("Pomniejsz\nzdjęcie"),
-                                  QRect(77, 43, 71, 28));
+    QLabel* inLabel =
+        smallLabel(parent, "ZoomInLab" + suffix, QString::fromUtf8("Powiększ\nzdjęcie"), QRect(12, 43, 71, 28));
+    QLabel* outLabel =
+        smallLabel(parent, "ZoomOutLab" + suffix, QString::fromUtf8("Pomniejsz\nzdjęcie"), QRect(77, 43, 71, 28));
     QLabel* backLabel = smallLabel(parent, "WrocLab" + suffix, QString::fromUtf8("Wróć"), QRect(150, 58, 80, 16));
     return {in, out, back, inLabel, outLabel, backLabel};
 }

@@ -19,19 +19,19 @@ class TFPrev : public zk::Form {
 public:
     explicit TFPrev(QWidget* parent = nullptr);
 
-    zk::ImageView* Image = nullptr;   // left, fills what Panel1 leaves
-    QWidget* Panel1 = nullptr;        // right pane
-    zk::ImageView* Image2 = nullptr;  // on Panel1; hidden at first
-    QWidget* Border2 = nullptr;       // bottom bar
-    QLabel* Label1 = nullptr;         // under the left view
-    QLabel* Label2 = nullptr;         // under the right view
+    zk::ImageView* Image = nullptr;  // left, fills what Panel1 leaves
+    QWidget* Panel1 = nullptr;       // right pane
+    zk::ImageView* Image2 = nullptr; // on Panel1; hidden at first
+    QWidget* Border2 = nullptr;      // bottom bar
+    QLabel* Label1 = nullptr;        // under the left view
+    QLabel* Label2 = nullptr;        // under the right view
     TWCButton* ZoomIn = nullptr;
     TWCButton* ZoomOut = nullptr;
     TWCButton* WrocBtn = nullptr;
-    QWidget* Panel2 = nullptr;  // the second button group, hidden at first
-    TWCButton* WCButton3 = nullptr;  // zoom in
-    TWCButton* WCButton2 = nullptr;  // zoom out
-    TWCButton* WCButton1 = nullptr;  // back
+    QWidget* Panel2 = nullptr;      // the second button group, hidden at first
+    TWCButton* WCButton3 = nullptr; // zoom in
+    TWCButton* WCButton2 = nullptr; // zoom out
+    TWCButton* WCButton1 = nullptr; // back
 
     // Loads a photo into Image, decoded at the scale that fits the view area
     // (a large JPEG through DCT scaling); the zoom stays relative to the full
@@ -62,6 +62,6 @@ private:
     QList<QWidget*> makeGroup(QWidget* parent, TWCButton*& in, TWCButton*& out, TWCButton*& back,
                               const QString& suffix);
 
-    QList<QWidget*> group1_;  // ZoomIn, ZoomOut, WrocBtn and their labels, placed from their layout positions
+    QList<QWidget*> group1_; // ZoomIn, ZoomOut, WrocBtn and their labels, placed from their layout positions
     QList<QPoint> group1At_;
 };

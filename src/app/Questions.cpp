@@ -29,12 +29,9 @@ DialogRow yesNo(const char* name, const char* text, const char* yes, const char*
 DialogRow notice(const char* name, const char* text, const char* control, const char* face, const char* label,
                  const char* handler)
 {
-    return {name,
-            "",
-            kSize,
-            QString::fromUtf8(text),
-            false,
-            {{control, QString::fromUtf8(face), QString::fromUtf8(label), handler, kMiddle}}};
+    return {name,  "",
+            kSize, QString::fromUtf8(text),
+            false, {{control, QString::fromUtf8(face), QString::fromUtf8(label), handler, kMiddle}}};
 }
 
 DialogRow doWyslaniaRow()
@@ -61,11 +58,15 @@ DialogRow stanRow()
             {},
             false,
             {{"DodajBtn", QString::fromUtf8("znak wróć"), QString::fromUtf8("wróć"), "DodajBtnClick", {133, 378}},
-             {"InfoBtn", QString::fromUtf8("znak podgląd"), QString::fromUtf8("zobacz wysłane zdjęcia"),
-              "InfoBtnClick", {233, 378}, false}}};
+             {"InfoBtn",
+              QString::fromUtf8("znak podgląd"),
+              QString::fromUtf8("zobacz wysłane zdjęcia"),
+              "InfoBtnClick",
+              {233, 378},
+              false}}};
 }
 
-}  // namespace
+} // namespace
 
 // --- TFDoWyslania ---
 
@@ -181,9 +182,8 @@ void TFZamknac::DodajAllBtnClick()
 // --- TFPowrot ---
 
 TFPowrot::TFPowrot(QWidget* parent)
-    : TBorderlessDialog(yesNo("FPowrot", " ", "DodajBtn", "Tak", "DodajAllBtn", "Nie", "EZButton6Click",
-                              "EZButton1Click"),
-                        parent)
+    : TBorderlessDialog(
+          yesNo("FPowrot", " ", "DodajBtn", "Tak", "DodajAllBtn", "Nie", "EZButton6Click", "EZButton1Click"), parent)
 {
     Label1 = findChild<QLabel*>("Label1");
     Label1->clear();
@@ -273,8 +273,8 @@ void TFProsze::DodajBtnClick()
 
 TFGotowe::TFGotowe(QWidget* parent) : TBorderlessDialog(gotoweRow(), parent)
 {
-    QLabel* text = addLabel("Label1", "Gotowe", QRect(0, 10, panel()->width(), 24),
-                            zk::fromBgr(dialogcolours::kRed), 15, true);
+    QLabel* text =
+        addLabel("Label1", "Gotowe", QRect(0, 10, panel()->width(), 24), zk::fromBgr(dialogcolours::kRed), 15, true);
     text->setAlignment(Qt::AlignCenter);
 }
 

@@ -14,9 +14,9 @@ class QTableWidget;
 
 // One row of the send review: an entry of the order summary.
 struct SummaryRow {
-    QString format;   // "10x15", or an album template's whole name
-    QString surface;  // "Błysk", "Matowy", "Jedwab", "Metalik"; empty for other services
-    int copies = 0;   // the entry's total
+    QString format;  // "10x15", or an album template's whole name
+    QString surface; // "Błysk", "Matowy", "Jedwab", "Metalik"; empty for other services
+    int copies = 0;  // the entry's total
 };
 
 // The send review, "Zdjęcia wybrane do wysłania".
@@ -26,12 +26,12 @@ public:
     explicit TFDoWyslania(QWidget* parent = nullptr);
 
     // Written by the caller before each showing.
-    QLabel* Dynamik = nullptr;  // the format mode
-    QLabel* Ramka = nullptr;    // the border choice
+    QLabel* Dynamik = nullptr; // the format mode
+    QLabel* Ramka = nullptr;   // the border choice
     QTableWidget* Razem = nullptr;
     // Read by the sending thread and the disc writer.
     QCheckBox* ZamknijBox = nullptr;
-    QCheckBox* SzyfrBox = nullptr;  // hidden; stays unchecked
+    QCheckBox* SzyfrBox = nullptr; // hidden; stays unchecked
 
     // Replaces the rows of Razem, in order.
     void setRows(const QList<SummaryRow>& rows);
@@ -46,7 +46,7 @@ class TFZachowac : public TBorderlessDialog {
     Q_OBJECT
 public:
     explicit TFZachowac(QWidget* parent = nullptr);
-    int KeepInArchive = 0;  // kept between showings
+    int KeepInArchive = 0; // kept between showings
 
 public slots:
     void DodajBtnClick();
@@ -58,7 +58,7 @@ class TFZamknac : public TBorderlessDialog {
     Q_OBJECT
 public:
     explicit TFZamknac(QWidget* parent = nullptr);
-    int QuitConfirmed = 0;  // kept between showings
+    int QuitConfirmed = 0; // kept between showings
 
 public slots:
     void DodajBtnClick();

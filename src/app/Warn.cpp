@@ -40,8 +40,7 @@ QFont redFont(QWidget* w)
     return f;
 }
 
-
-}  // namespace
+} // namespace
 
 TFWarn::TFWarn(QWidget* parent) : zk::Form(parent)
 {
@@ -50,7 +49,7 @@ TFWarn::TFWarn(QWidget* parent) : zk::Form(parent)
     setFixedSize(420, 260);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));  // clGray
+    pal.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80)); // clGray
     setPalette(pal);
 
     QFrame* top = panel(this, QRect(2, 2, 416, 44));
@@ -157,7 +156,7 @@ int ShowValidMessages(TFWarn& window, zk::IniFile& settings, const QString& path
         window.NiepokazujBox->show();
         window.ShowModal();
         if (zk::Form::quitRequested())
-            break;  // the program is closing: no further message
+            break; // the program is closing: no further message
         ++shown;
         if (window.NiepokazujBox->isChecked() && !SwitchMessageOff(settings, message.topic))
             qWarning("FWarn: cannot write the mark of a message to %s", qPrintable(settings.fileName()));

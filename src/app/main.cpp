@@ -1,5 +1,5 @@
-#include "app/Globals.h"
 #include "app/Main.h"
+#include "app/Globals.h"
 #include "platform/ui/Messages.h"
 
 #include <QApplication>

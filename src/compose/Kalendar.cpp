@@ -72,7 +72,6 @@ QLabel* title(QWidget* parent, const char* name, const char* caption)
     return arialLabel(parent, name, text(caption), 14, true, zk::fromBgr(kTitleColour));
 }
 
-
 // The templates' file names in a folder, as the file system lists them.
 QStringList filesIn(const QString& folder)
 {

@@ -33,7 +33,7 @@ constexpr unsigned kFrameColour = 0x808080;
 constexpr unsigned kTitleColour = 0x404040;
 constexpr unsigned kPanelColour = 0xD1D3D4;
 constexpr unsigned kThumbColour = 0xE1E3E4;
-constexpr unsigned kBorderColour = 0x008000;  // green
+constexpr unsigned kBorderColour = 0x008000; // green
 constexpr unsigned kNavy = 0x800000;
 
 const QString kInterrupt = QStringLiteral("przerwij operację");
@@ -61,8 +61,8 @@ QWidget* panel(QWidget* parent, const char* name, const QRect& geometry, unsigne
     return p;
 }
 
-QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& geometry, int pixelSize,
-              bool bold, unsigned bgr, Qt::Alignment align)
+QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& geometry, int pixelSize, bool bold,
+              unsigned bgr, Qt::Alignment align)
 {
     auto* l = arialLabel(parent, QString::fromLatin1(name), text, pixelSize, bold, zk::fromBgr(bgr));
     l->setTextFormat(Qt::PlainText);
@@ -153,7 +153,7 @@ void bringBack(QWidget* w)
     w->activateWindow();
 }
 
-}  // namespace
+} // namespace
 
 TFLeci::TFLeci(QWidget* parent) : zk::Form(parent)
 {
@@ -210,26 +210,25 @@ void TFLeci::buildLayout()
 
     QWidget* body = panel(this, "Panel3", QRect(2, 32, W - 4, 308), kPanelColour);
     QWidget* statusPanel = panel(body, "Panel2", QRect(10, 8, W - 24, 28), kThumbColour);
-    StatusLab = label(statusPanel, "StatusLab", QString(), QRect(0, 0, W - 24, 28), 13, true, 0x000000,
-                      Qt::AlignCenter);
+    StatusLab =
+        label(statusPanel, "StatusLab", QString(), QRect(0, 0, W - 24, 28), 13, true, 0x000000, Qt::AlignCenter);
     BarMulti = bar(body, "BarMulti", QRect(10, 44, W - 24, 16));
     BarSmall = bar(body, "BarSmall", QRect(10, 66, W - 24, 16));
 
     const int half = (W - 24 - 8) / 2;
     label(body, "Label3", QStringLiteral("Zdjęcia do wysłania - Twój komputer"), QRect(10, 92, half, 20), 12, true,
           kNavy, Qt::AlignLeft | Qt::AlignVCenter);
-    label(body, "Label4", QStringLiteral("Zdjęcia wysłane - serwer Lumikor"), QRect(18 + half, 92, half, 20), 12,
-          true, kNavy, Qt::AlignLeft | Qt::AlignVCenter);
+    label(body, "Label4", QStringLiteral("Zdjęcia wysłane - serwer Lumikor"), QRect(18 + half, 92, half, 20), 12, true,
+          kNavy, Qt::AlignLeft | Qt::AlignVCenter);
     Multi = thumbList(body, "Multi", QRect(10, 114, half, 158));
     Multi->setSelectionStyle(zk::ThumbList::SelectionStyle::Frame);
     Multi->setSelectionColor(zk::fromBgr(kNavy));
     Multi2 = thumbList(body, "Multi2", QRect(18 + half, 114, half, 158));
     Multi2->setSelectionStyle(zk::ThumbList::SelectionStyle::Hidden);
 
-    Wyslano = label(body, "Wyslano", QString(), QRect(10, 278, half, 22), 12, true, kNavy,
-                    Qt::AlignLeft | Qt::AlignVCenter);
-    Wielkosc = label(body, "Wielkosc", QString(), QRect(18 + half, 278, half, 22), 12, false, kNavy,
-                     Qt::AlignCenter);
+    Wyslano =
+        label(body, "Wyslano", QString(), QRect(10, 278, half, 22), 12, true, kNavy, Qt::AlignLeft | Qt::AlignVCenter);
+    Wielkosc = label(body, "Wielkosc", QString(), QRect(18 + half, 278, half, 22), 12, false, kNavy, Qt::AlignCenter);
 
     Panel1 = panel(this, "Panel1", QRect(2, 342, W - 4, H - 344), kPanelColour);
     WrocBtn = pictureButton(Panel1, "WrocBtn", QStringLiteral("znak wróć"), QPoint(40, 6));

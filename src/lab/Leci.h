@@ -40,8 +40,8 @@ public:
     QLabel* StatusLab = nullptr;
     QProgressBar* BarMulti = nullptr;
     QProgressBar* BarSmall = nullptr;
-    zk::ThumbList* Multi = nullptr;   // still to send; item 0 goes next
-    zk::ThumbList* Multi2 = nullptr;  // sent, the newest first
+    zk::ThumbList* Multi = nullptr;  // still to send; item 0 goes next
+    zk::ThumbList* Multi2 = nullptr; // sent, the newest first
     QLabel* Wyslano = nullptr;
     QLabel* Wielkosc = nullptr;
     TWCButton* WrocBtn = nullptr;

@@ -32,8 +32,8 @@ public:
     QLabel* Label9 = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
-    QLineEdit* Edit1 = nullptr;  // user name
-    QLineEdit* Edit2 = nullptr;  // password
+    QLineEdit* Edit1 = nullptr; // user name
+    QLineEdit* Edit2 = nullptr; // password
     QCheckBox* ProxyBox = nullptr;
     QLabel* Label7 = nullptr;
     QLineEdit* Proxy = nullptr;

@@ -69,7 +69,7 @@ bool readable(const QString& path, bool jpeg)
     return QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly);
 }
 
-}  // namespace
+} // namespace
 
 RunInputs TakeRunInputs()
 {

@@ -85,7 +85,7 @@ private:
     Step prepare();
     Prepared prepareOne(int k);
     Step archive();
-    Step upload();  // SendRunUpload.cpp
+    Step upload(); // SendRunUpload.cpp
     void end();
 
     bool cancelled() const;

@@ -27,7 +27,7 @@ namespace {
 struct UploadJob {
     QString path;
     int sourceIndex = 0;
-    UploadBodyInput body;  // every field but the photo, the thumbnail and the name
+    UploadBodyInput body; // every field but the photo, the thumbnail and the name
     QString formatCaption;
     QString carriedSurface;
     bool autoLevels = false;
@@ -74,13 +74,12 @@ QString fileNameOf(const QString& path)
 void deleteOrderDescriptions()
 {
     QDir temp(zk::AppFile(QStringLiteral("Temp")));
-    const QStringList names = temp.entryList({QStringLiteral("*.ftn")},
-                                             QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList names = temp.entryList({QStringLiteral("*.ftn")}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names)
         temp.remove(name);
 }
 
-}  // namespace
+} // namespace
 
 SendRun::Step SendRun::upload()
 {
@@ -98,8 +97,7 @@ SendRun::Step SendRun::upload()
         status(QStringLiteral("Nieprawidłowy plik."));
         return Step::Stop;
     }
-    const std::optional<ServerRow> server =
-        ChooseUploadServer(*servers, in_.PaperCode, in_.ServiceKind, in_.LabBrand);
+    const std::optional<ServerRow> server = ChooseUploadServer(*servers, in_.PaperCode, in_.ServiceKind, in_.LabBrand);
     status(QStringLiteral("Wysyłanie do domyślnego serwera."));
     if (!server) {
         qWarning("SendRun: no server takes this order");

@@ -25,7 +25,7 @@ struct TWysylanie::Gate {
     std::condition_variable wake;
     bool runRequested = false;
     bool stop = false;
-    bool exited = false;  // the thread left its loop (or never started)
+    bool exited = false; // the thread left its loop (or never started)
 };
 
 namespace {
@@ -42,7 +42,7 @@ struct SyncCall {
     bool abandoned = false;
 };
 
-}  // namespace
+} // namespace
 
 TWysylanie::TWysylanie(QObject* parent) : QThread(parent), gate_(std::make_shared<Gate>())
 {
@@ -163,7 +163,9 @@ bool TWysylanie::Pause(std::chrono::milliseconds pause, zk::CancelToken* token)
         // The waker takes the gate's lock, so a cancel between the test and
         // the wait below is never lost.
         id = token->subscribe([gate] {
-            { std::lock_guard lock(gate->mutex); }
+            {
+                std::lock_guard lock(gate->mutex);
+            }
             gate->wake.notify_all();
         });
     }
@@ -262,6 +264,6 @@ void TWysylanie::SyncTerminateApp()
         if (handler)
             handler();
         else
-            zk::Form::requestQuit();  // ends every modal loop; asks no window's close question
+            zk::Form::requestQuit(); // ends every modal loop; asks no window's close question
     });
 }

@@ -50,10 +50,10 @@ public:
 
     // Where the time of each photo of the last run went.
     struct PhotoTiming {
-        QString name;            // file name without the folder
-        qint64 prepareNs = 0;    // reading, limiting, levels, thumbnail, body (possibly overlapped)
-        qint64 waitNs = 0;       // how long the upload waited for the preparation
-        qint64 transferNs = 0;   // the POSTs and pauses until the lab accepted it
+        QString name;          // file name without the folder
+        qint64 prepareNs = 0;  // reading, limiting, levels, thumbnail, body (possibly overlapped)
+        qint64 waitNs = 0;     // how long the upload waited for the preparation
+        qint64 transferNs = 0; // the POSTs and pauses until the lab accepted it
         int tries = 0;
     };
     std::vector<PhotoTiming> LastRunTimings() const;
@@ -74,8 +74,7 @@ protected:
     bool Synchronize(std::function<void()> fn);
     // The value fn computes in the window thread; nullopt when the thread is
     // asked to stop first.
-    template <class T>
-    std::optional<T> SyncRead(std::function<T()> fn)
+    template <class T> std::optional<T> SyncRead(std::function<T()> fn)
     {
         auto box = std::make_shared<std::optional<T>>();
         if (!Synchronize([box, fn = std::move(fn)] { *box = fn(); }))

@@ -36,15 +36,11 @@ TDodaj::Decoder& decoderSeam()
     return d;
 }
 
-}  // namespace
+} // namespace
 
-TDodaj::TDodaj(ScanRequest request, quint64 scan, QObject* context, ScanView* view,
-               const std::atomic<bool>* stopAdding, QObject* parent)
-    : QThread(parent),
-      request_(std::move(request)),
-      scan_(scan),
-      context_(context),
-      view_(view),
+TDodaj::TDodaj(ScanRequest request, quint64 scan, QObject* context, ScanView* view, const std::atomic<bool>* stopAdding,
+               QObject* parent)
+    : QThread(parent), request_(std::move(request)), scan_(scan), context_(context), view_(view),
       stopAdding_(stopAdding)
 {
     setObjectName("TDodaj");
@@ -67,8 +63,7 @@ bool TDodaj::stopRequested() const
     return cancelled_ || (stopAdding_ && *stopAdding_);
 }
 
-template <class Fn>
-void TDodaj::post(Fn&& fn)
+template <class Fn> void TDodaj::post(Fn&& fn)
 {
     QMetaObject::invokeMethod(context_, std::forward<Fn>(fn), Qt::QueuedConnection);
 }
@@ -106,9 +101,8 @@ QImage TDodaj::pictureFor(const ScanRequest& request, const QString& path, const
         break;
     }
     QImage thumb;
-    zk::guarded("TDodaj decode", [&] {
-        thumb = decoder ? decoder(path, request.box, cancelled) : MakeThumbnail(path, request.box);
-    });
+    zk::guarded("TDodaj decode",
+                [&] { thumb = decoder ? decoder(path, request.box, cancelled) : MakeThumbnail(path, request.box); });
     return thumb.isNull() ? request.placeholder : thumb;
 }
 
@@ -143,11 +137,11 @@ void TDodaj::makeThumbnails(const QStringList& paths)
 
     struct Shared {
         std::mutex m;
-        std::condition_variable ready;  // the next file in order is done, or the work ended
-        std::condition_variable room;   // the delivery moved on
-        int next = 0;                   // the next file to start
-        int delivered = 0;              // files handed on so far
-        bool closed = false;            // no file is started any more
+        std::condition_variable ready; // the next file in order is done, or the work ended
+        std::condition_variable room;  // the delivery moved on
+        int next = 0;                  // the next file to start
+        int delivered = 0;             // files handed on so far
+        bool closed = false;           // no file is started any more
         std::vector<QImage> pictures;
         std::vector<char> done;
     } s;
@@ -230,7 +224,8 @@ void TDodaj::makeThumbnails(const QStringList& paths)
                 s.room.notify_all();
             if (ended())
                 break;
-            if (!batch.isEmpty() && (!posted || batch.size() >= kMaxBatch || Clock::now() - lastPost >= kBatchInterval)) {
+            if (!batch.isEmpty() &&
+                (!posted || batch.size() >= kMaxBatch || Clock::now() - lastPost >= kBatchInterval)) {
                 lock.unlock();
                 flush();
                 lock.lock();

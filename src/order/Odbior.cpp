@@ -87,7 +87,7 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, const QRec
     return l;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------- TRadioGroup
 
@@ -302,7 +302,8 @@ void TFOdbior::buildLayout()
     Ramka4Box = pictureButton(this, "Ramka4Box", QStringLiteral("ramka 4 mm"), {10, 292});
     Ramka4Box->setCheck(true);
     connect(Ramka4Box, &TWCButton::OnMouseUp, this, &TFOdbior::Ramka4BoxMouseUp);
-    Ramka10Box = pictureButton(this, "Ramka10Box", QStringLiteral("ramka 10 mm"), {Ramka4Box->x() + Ramka4Box->width() + 6, 292});
+    Ramka10Box = pictureButton(this, "Ramka10Box", QStringLiteral("ramka 10 mm"),
+                               {Ramka4Box->x() + Ramka4Box->width() + 6, 292});
     Ramka10Box->setCheck(true);
     connect(Ramka10Box, &TWCButton::OnMouseUp, this, &TFOdbior::Ramka10BoxMouseUp);
     Label6 = label(this, "Label6", QStringLiteral("wszystkie zdjęcia z ramką"),
@@ -316,8 +317,10 @@ void TFOdbior::buildLayout()
                    {10, 394, 600, 20});
 
     // Summary and remarks take turns at one place.
-    Label11 = label(this, "Label11", QStringLiteral("Wciśnij klawisz F10 aby dodać uwagi do zlecenia"), {10, 420, 600, 20});
-    UwagiLab = label(this, "UwagiLab", QStringLiteral("Uwagi do zlecenia można wpisać w oknie poniżej:"), {10, 420, 600, 20});
+    Label11 =
+        label(this, "Label11", QStringLiteral("Wciśnij klawisz F10 aby dodać uwagi do zlecenia"), {10, 420, 600, 20});
+    UwagiLab =
+        label(this, "UwagiLab", QStringLiteral("Uwagi do zlecenia można wpisać w oknie poniżej:"), {10, 420, 600, 20});
     UwagiLab->hide();
     Nalepka = new QPlainTextEdit(this);
     Nalepka->setObjectName(QStringLiteral("Nalepka"));
@@ -339,7 +342,8 @@ void TFOdbior::buildLayout()
     Nagraj = pictureButton(this, "Nagraj", QStringLiteral("znak nagraj"), {0, 540});
     Nagraj->move(DalejBtn->x() - 40 - Nagraj->width(), 540);
     connect(Nagraj, &TWCButton::OnClick, this, &TFOdbior::NagrajClick);
-    Label2 = label(this, "Label2", QStringLiteral("nagraj na CD"), {Nagraj->x() - 20, 540 + Nagraj->height() + 2, Nagraj->width() + 40, 16});
+    Label2 = label(this, "Label2", QStringLiteral("nagraj na CD"),
+                   {Nagraj->x() - 20, 540 + Nagraj->height() + 2, Nagraj->width() + 40, 16});
     Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 }
 
@@ -384,8 +388,9 @@ zk::IniFile TFOdbior::settings() const
 void TFOdbior::FormShow()
 {
     const bool prints = serviceKind_ <= ServicePrints;
-    for (QWidget* w : {static_cast<QWidget*>(Label9), static_cast<QWidget*>(RamkaKolor), static_cast<QWidget*>(Ramka4Box),
-                       static_cast<QWidget*>(Ramka10Box), static_cast<QWidget*>(Label6)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(Label9), static_cast<QWidget*>(RamkaKolor), static_cast<QWidget*>(Ramka4Box),
+          static_cast<QWidget*>(Ramka10Box), static_cast<QWidget*>(Label6)})
         w->setVisible(prints);
 
     if (priceVariant() == 2) {
@@ -653,8 +658,8 @@ void TFOdbior::DalejBtnClick()
     if (!pickUpReady())
         return;
     zk::IniFile ini = settings();
-    if (!ini.writeInteger(SettingsSection, QStringLiteral("Miasto"), Miasto->currentIndex())
-        || !ini.writeInteger(SettingsSection, QStringLiteral("Punkt"), Punkt->currentIndex()))
+    if (!ini.writeInteger(SettingsSection, QStringLiteral("Miasto"), Miasto->currentIndex()) ||
+        !ini.writeInteger(SettingsSection, QStringLiteral("Punkt"), Punkt->currentIndex()))
         qWarning("FOdbior: the pick-up choice cannot be saved in %s", qPrintable(ini.fileName()));
     finish(2);
 }

@@ -62,7 +62,7 @@ private:
     void insertLimited(QString text);
     void enforce();
 
-    int maxLength_ = 0;  // 0: no limit
+    int maxLength_ = 0; // 0: no limit
     bool enforcing_ = false;
 };
 
@@ -84,28 +84,28 @@ public:
 
     bool FirstShow = true;
     QString PointSymbol;
-    int OrderRoute = 0;  // 0 none, 1 burn to disc, 2 send
+    int OrderRoute = 0; // 0 none, 1 burn to disc, 2 send
 
     // Controls.
     TWCButton* Logo = nullptr;
-    QFrame* Border2 = nullptr;  // the point area
-    QLabel* Label1 = nullptr;   // "Miasto:"
+    QFrame* Border2 = nullptr; // the point area
+    QLabel* Label1 = nullptr;  // "Miasto:"
     QComboBox* Miasto = nullptr;
-    QLabel* Label3 = nullptr;   // "Punkt:"
+    QLabel* Label3 = nullptr; // "Punkt:"
     QComboBox* Punkt = nullptr;
-    QLabel* Label5 = nullptr;   // "Symbol:"
+    QLabel* Label5 = nullptr; // "Symbol:"
     QLabel* Symbol = nullptr;
     QLabel* Label10 = nullptr;
     QCheckBox* PocztaBox = nullptr;
     QCheckBox* InnyBox = nullptr;
     QLineEdit* Adres = nullptr;
     TWCButton* FakturaBox = nullptr;
-    QLabel* Label4 = nullptr;   // "chcę fakturę"
+    QLabel* Label4 = nullptr; // "chcę fakturę"
     TWCButton* KartaVISA = nullptr;
-    QLabel* Label7 = nullptr;   // "płatność kartą"
+    QLabel* Label7 = nullptr; // "płatność kartą"
     TWCButton* Ramka4Box = nullptr;
     TWCButton* Ramka10Box = nullptr;
-    QLabel* Label6 = nullptr;   // "wszystkie zdjęcia z ramką"
+    QLabel* Label6 = nullptr; // "wszystkie zdjęcia z ramką"
     TRadioGroup* RamkaKolor = nullptr;
     QLabel* Label9 = nullptr;
     QPlainTextEdit* Nalepka = nullptr;
@@ -114,7 +114,7 @@ public:
     QLabel* Label11 = nullptr;
     TWCButton* WrocBtn = nullptr;
     TWCButton* Nagraj = nullptr;
-    QLabel* Label2 = nullptr;   // "nagraj na CD"
+    QLabel* Label2 = nullptr; // "nagraj na CD"
     TWCButton* DalejBtn = nullptr;
 
 public slots:
@@ -157,5 +157,5 @@ private:
     int paperCode_ = PaperKodak;
     int serviceKind_ = ServicePrints;
     QString summary_;
-    PointCatalogue catalogue_;  // the catalogue of the current showing
+    PointCatalogue catalogue_; // the catalogue of the current showing
 };

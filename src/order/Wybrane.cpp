@@ -4,8 +4,8 @@
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "app/Pictures.h"
-#include "app/Questions.h"
 #include "app/Prev.h"
+#include "app/Questions.h"
 #include "app/Wcbutton.h"
 #include "compose/Edycja.h"
 #include "disc/Cdunit.h"
@@ -257,7 +257,7 @@ QImage autoLevelsPicture()
     return img;
 }
 
-}  // namespace
+} // namespace
 
 TFWybrane::TFWybrane(QWidget* parent) : zk::Form(parent)
 {
@@ -731,7 +731,7 @@ void TFWybrane::giveSurfaceToSelected()
 
 void TFWybrane::PapierImageSelect(int index)
 {
-    Q_UNUSED(index);  // the highlighted surface counts
+    Q_UNUSED(index); // the highlighted surface counts
     {
         PaintLock lockPhotos(Multi);
         PaintLock lockFormats(Formaty);
@@ -751,7 +751,7 @@ void TFWybrane::PapierClick()
 
 void TFWybrane::FormatyImageSelect(int index)
 {
-    Q_UNUSED(index);  // the highlighted format counts
+    Q_UNUSED(index); // the highlighted format counts
     if (FormatSelectLock)
         return;
     {
@@ -928,7 +928,7 @@ void TFWybrane::PlusClick()
     }
     const int copies = CopiesFromText(Kopie->text(), +1);
     if (Kopie->text() != QString::number(copies))
-        setCopiesText(copies);  // KopieChange applies it
+        setCopiesText(copies); // KopieChange applies it
     else
         copiesToPhotos(copies);
 }
@@ -1110,8 +1110,8 @@ void TFWybrane::MultiImageDraw(QPainter& painter, int index, const QRect& thumbR
         // The shape check: the format caption in red with the crop's guide
         // lines when the photo does not have its format's shape, else in black.
         const QString caption = Multi->caption(index, zk::Caption::Info);
-        const ShapeCheckResult check = CheckShape(SplitFormatCaption(caption).format, WymusBox->isChecked(),
-                                                  Multi->fileName(index), w, h);
+        const ShapeCheckResult check =
+            CheckShape(SplitFormatCaption(caption).format, WymusBox->isChecked(), Multi->fileName(index), w, h);
         const QColor ink = check.marked ? zk::fromBgr(kRed) : QColor(Qt::black);
         zk::CaptionStyle style = Multi->captionStyle(index, zk::Caption::Info);
         if (style.color != ink)
@@ -1183,8 +1183,7 @@ void TFWybrane::EdycjaBtnClick()
         if (FEdit) {
             FEdit->FromDesigner = false;
             FEdit->ShowModal();
-        }
-        else
+        } else
             qWarning("FWybrane: no editor window");
     });
     deselectAllPhotos();

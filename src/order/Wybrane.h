@@ -54,9 +54,9 @@ public:
     zk::ThumbList* Multi = nullptr;
 
     // --- controls ------------------------------------------------------------
-    QWidget* Border3 = nullptr;  // holds the order list
-    QWidget* Border4 = nullptr;  // the surface panel
-    QLabel* Label8 = nullptr;    // "rodzaj papieru"
+    QWidget* Border3 = nullptr;        // holds the order list
+    QWidget* Border4 = nullptr;        // the surface panel
+    QLabel* Label8 = nullptr;          // "rodzaj papieru"
     zk::ThumbList* Papier = nullptr;   // the surfaces offered
     zk::ThumbList* Formaty = nullptr;  // the formats offered
     QPlainTextEdit* Nalepka = nullptr; // the order summary
@@ -66,22 +66,22 @@ public:
     QLineEdit* Kopie = nullptr;
     TWCButton* Plus = nullptr;
     TWCButton* Minus = nullptr;
-    QLabel* Label6 = nullptr;          // "ilość kopii"
+    QLabel* Label6 = nullptr; // "ilość kopii"
     TWCButton* ClearBtn = nullptr;
-    QLabel* Label5 = nullptr;          // "czyść wszystkie ilości"
+    QLabel* Label5 = nullptr; // "czyść wszystkie ilości"
     TWCButton* ZaznaczBtn = nullptr;
-    QLabel* Label9 = nullptr;          // "zaznacz wszystkie"
+    QLabel* Label9 = nullptr; // "zaznacz wszystkie"
     TWCButton* UsunBtn = nullptr;
-    QLabel* Label14 = nullptr;         // "usuń zaznaczone zdjecie"
-    QLabel* Label12 = nullptr;         // "Ilość zdjęć:"
-    QLabel* IleLab = nullptr;          // the number of photos
+    QLabel* Label14 = nullptr; // "usuń zaznaczone zdjecie"
+    QLabel* Label12 = nullptr; // "Ilość zdjęć:"
+    QLabel* IleLab = nullptr;  // the number of photos
     TWCButton* DalejBtn = nullptr;
-    QLabel* Label7 = nullptr;          // "dalej"
+    QLabel* Label7 = nullptr; // "dalej"
     TWCButton* WrocBtn = nullptr;
-    QLabel* Label1 = nullptr;          // "wróć"
+    QLabel* Label1 = nullptr; // "wróć"
     TWCButton* EdycjaBtn = nullptr;
-    QLabel* Label2 = nullptr;          // "edycja"
-    TWCButton* Logo = nullptr;         // opens the help page
+    QLabel* Label2 = nullptr;  // "edycja"
+    TWCButton* Logo = nullptr; // opens the help page
 
     // Album mode: the photo book; print mode otherwise.
     bool albumMode() const { return ServiceKind == ServicePhotoBook; }

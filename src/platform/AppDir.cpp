@@ -18,4 +18,4 @@ QString AppFile(const QString& name)
     return AppDir() + "/" + name;
 }
 
-}  // namespace zk
+} // namespace zk

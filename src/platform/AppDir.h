@@ -10,4 +10,4 @@ QString AppDir();
 // AppDir() + "/" + name.
 QString AppFile(const QString& name);
 
-}  // namespace zk
+} // namespace zk

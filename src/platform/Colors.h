@@ -14,4 +14,4 @@ inline QColor fromBgr(unsigned bgr)
     return QColor(bgrToRgb(bgr));
 }
 
-}  // namespace zk
+} // namespace zk

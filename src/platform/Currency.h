@@ -9,4 +9,4 @@ struct Currency {
     friend bool operator==(Currency, Currency) = default;
 };
 
-}  // namespace zk
+} // namespace zk

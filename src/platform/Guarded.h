@@ -9,8 +9,7 @@ namespace zk {
 // Runs a handler that the system wraps in a catch-all: a failure ends it
 // silently for the customer, with one warning line for a developer.
 // Returns true when the handler ran to its end.
-template <typename Fn>
-bool guarded(const char* name, Fn&& fn) noexcept
+template <typename Fn> bool guarded(const char* name, Fn&& fn) noexcept
 {
     try {
         std::forward<Fn>(fn)();
@@ -23,4 +22,4 @@ bool guarded(const char* name, Fn&& fn) noexcept
     return false;
 }
 
-}  // namespace zk
+} // namespace zk

@@ -1,7 +1,7 @@
 #include "widgets/ButtonFaces.h"
 
-#include "widgets/Wcbutton.h"
 #include "platform/Colors.h"
+#include "widgets/Wcbutton.h"
 
 #include <QHash>
 #include <QLabel>
@@ -143,7 +143,8 @@ void drawGlyph(QPainter& p, Glyph glyph, const QRectF& box, const QColor& ink)
         p.drawEllipse(c, r * 0.25, r * 0.25);
         break;
     case Glyph::Send:
-        p.drawPolygon(QPolygonF({c + QPointF(-r, -r * 0.2), c + QPointF(r, -r), c + QPointF(r * 0.2, r), c + QPointF(0, 0)}));
+        p.drawPolygon(
+            QPolygonF({c + QPointF(-r, -r * 0.2), c + QPointF(r, -r), c + QPointF(r * 0.2, r), c + QPointF(0, 0)}));
         break;
     case Glyph::Help:
         p.drawArc(QRectF(c.x() - r * 0.5, c.y() - r, r, r), 180 * 16, -270 * 16);
@@ -157,7 +158,7 @@ void drawGlyph(QPainter& p, Glyph glyph, const QRectF& box, const QColor& ink)
         p.drawArc(QRectF(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius), 90 * 16, -span * 16);
         const qreal a = qDegreesToRadians(90.0 - span);
         const QPointF end = c + QPointF(std::cos(a), -std::sin(a)) * radius;
-        const QPointF along(std::sin(a), std::cos(a));  // the clockwise direction at the end
+        const QPointF along(std::sin(a), std::cos(a)); // the clockwise direction at the end
         const QPointF side(std::cos(a), -std::sin(a));
         p.setBrush(ink);
         p.drawPolygon(QPolygonF({end + along * r * 0.45, end + side * r * 0.35, end - side * r * 0.35}));
@@ -216,7 +217,7 @@ void drawGlyph(QPainter& p, Glyph glyph, const QRectF& box, const QColor& ink)
     }
 }
 
-}  // namespace
+} // namespace
 
 QImage renderFace(const FaceSpec& spec, FaceState state)
 {
@@ -299,7 +300,7 @@ TWCButton* pictureButton(QWidget* parent, const QString& name, const FaceSpec& f
     auto* b = new TWCButton(parent);
     b->setObjectName(name);
     applyFaces(b, face);
-    b->setFixedSize(b->size());  // the faces size the button; layouts keep it
+    b->setFixedSize(b->size()); // the faces size the button; layouts keep it
     b->move(at);
     return b;
 }

@@ -9,12 +9,40 @@ class TWCButton;
 
 // The system's buttons carry their texts in their pictures. Every face is
 // drawn at start-up by one routine from a row of a small table.
-enum class Glyph { None, Next, Back, Plus, Minus, Cross, Check, Stop, Sort, Zoom, ZoomIn, ZoomOut, Edit, Disc, Send, Help,
-                   TurnHalf, TurnQuarter, Crop, Eye, Undo, Reset, Greys, Tone, Up, Down, Left, Right };
+enum class Glyph {
+    None,
+    Next,
+    Back,
+    Plus,
+    Minus,
+    Cross,
+    Check,
+    Stop,
+    Sort,
+    Zoom,
+    ZoomIn,
+    ZoomOut,
+    Edit,
+    Disc,
+    Send,
+    Help,
+    TurnHalf,
+    TurnQuarter,
+    Crop,
+    Eye,
+    Undo,
+    Reset,
+    Greys,
+    Tone,
+    Up,
+    Down,
+    Left,
+    Right
+};
 enum class FaceState { Normal, Hot, Pressed };
 
 struct FaceSpec {
-    QString text;     // lines separated by "\n"
+    QString text; // lines separated by "\n"
     Glyph glyph = Glyph::None;
     QSize size{60, 50};
     // A latching tick box: the glyph shows on the down face only.

@@ -126,7 +126,7 @@ void TWCButton::mouseReleaseEvent(QMouseEvent* event)
     // release point tells whether the pointer is inside.
     inside_ = rect().contains(event->position().toPoint());
     if (wasPressed && inside_)
-        emit OnClick();  // Down still has its old value here
+        emit OnClick(); // Down still has its old value here
     if (check_ && inside_)
         setDown(!down_);
     shown_ = Shown::Resting;

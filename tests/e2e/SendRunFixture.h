@@ -260,4 +260,4 @@ protected:
     std::atomic<int> quits{0};
 };
 
-}  // namespace sendtest
+} // namespace sendtest

@@ -28,8 +28,8 @@ const QByteArray kPunkty = "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<
 // Sets an environment variable for the life of the object.
 class EnvVar {
 public:
-    EnvVar(const char* name, const QByteArray& value) : name_(name), had_(qEnvironmentVariableIsSet(name)),
-                                                         old_(qgetenv(name))
+    EnvVar(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
     {
         if (value.isNull())
             qunsetenv(name);
@@ -55,7 +55,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        write("users.txt", "demo:demo\n\xc5\x82ukasz:has\xc5\x82o\n");  // łukasz:hasło in UTF-8
+        write("users.txt", "demo:demo\n\xc5\x82ukasz:has\xc5\x82o\n"); // łukasz:hasło in UTF-8
         write("punkty.xml", kPunkty);
         port = server.start();
         ASSERT_GT(port, 0);
@@ -111,7 +111,8 @@ TEST_F(HttpClientTest, EveryRequestCarriesTheLabsHeaders)
                                                       : http.post(url("upload.php"), body, contentType);
         EXPECT_EQ(res.outcome, r.outcome) << res.error.toStdString();
         EXPECT_EQ(res.status, r.status);
-        EXPECT_TRUE(res.statusLine.startsWith("HTTP/1.1 " + QByteArray::number(r.status) + " ")) << res.statusLine.toStdString();
+        EXPECT_TRUE(res.statusLine.startsWith("HTTP/1.1 " + QByteArray::number(r.status) + " "))
+            << res.statusLine.toStdString();
         if (method != "POST") {
             EXPECT_EQ(res.body, r.answer);
         }
@@ -119,7 +120,7 @@ TEST_F(HttpClientTest, EveryRequestCarriesTheLabsHeaders)
         const labsim::Request req = lastRequest();
         EXPECT_EQ(req.method, method);
         EXPECT_EQ(req.version, r.version);
-        EXPECT_EQ(req.header("Authorization"), "Basic ZGVtbzpkZW1v");  // demo:demo, with the first request
+        EXPECT_EQ(req.header("Authorization"), "Basic ZGVtbzpkZW1v"); // demo:demo, with the first request
         EXPECT_EQ(req.header("Accept"), "text/html, */*");
         EXPECT_EQ(req.header("User-Agent"), "Zenkavo");
         EXPECT_FALSE(req.hasHeader("Expect"));
@@ -129,7 +130,7 @@ TEST_F(HttpClientTest, EveryRequestCarriesTheLabsHeaders)
             EXPECT_EQ(QByteArray::fromStdString(req.body), body);
         }
     }
-    EXPECT_EQ(server.requests().size(), 3u);  // no second round for a challenge
+    EXPECT_EQ(server.requests().size(), 3u); // no second round for a challenge
 }
 
 TEST_F(HttpClientTest, AnswersBecomeOutcomes)
@@ -143,7 +144,7 @@ TEST_F(HttpClientTest, AnswersBecomeOutcomes)
     }();
     struct Row {
         const char* name;
-        std::optional<Rule> rule;  // on index.php
+        std::optional<Rule> rule; // on index.php
         QString user;
         QString password;
         bool refusedConnection;
@@ -154,16 +155,30 @@ TEST_F(HttpClientTest, AnswersBecomeOutcomes)
     };
     const Row rows[] = {
         {"accepted", std::nullopt, "demo", "demo", false, HttpOutcome::Ok, 200, "HTTP/1.1 200 OK", {}},
-        {"wrong password", std::nullopt, "demo", "zle", false, HttpOutcome::Refused, 401,
-         "HTTP/1.1 401 Unauthorized", {}},
-        {"Polish letters in Windows-1250", std::nullopt, QString::fromUtf8("łukasz"), QString::fromUtf8("hasło"),
-         false, HttpOutcome::Ok, 200, "HTTP/1.1 200 OK", {}},
+        {"wrong password",
+         std::nullopt,
+         "demo",
+         "zle",
+         false,
+         HttpOutcome::Refused,
+         401,
+         "HTTP/1.1 401 Unauthorized",
+         {}},
+        {"Polish letters in Windows-1250",
+         std::nullopt,
+         QString::fromUtf8("łukasz"),
+         QString::fromUtf8("hasło"),
+         false,
+         HttpOutcome::Ok,
+         200,
+         "HTTP/1.1 200 OK",
+         {}},
         {"server error", Rule::answer(500, "oops"), "demo", "demo", false, HttpOutcome::Refused, 500,
          "HTTP/1.1 500 Internal Server Error", "oops"},
         {"created", Rule::answer(201, "made"), "demo", "demo", false, HttpOutcome::Ok, 201, "HTTP/1.1 201 Created",
          "made"},
-        {"redirect followed", Rule::answer(302, "moved", {{"Location", "/~proto3/punkty.xml"}}), "demo", "demo",
-         false, HttpOutcome::Ok, 200, "HTTP/1.1 200 OK", kPunkty},
+        {"redirect followed", Rule::answer(302, "moved", {{"Location", "/~proto3/punkty.xml"}}), "demo", "demo", false,
+         HttpOutcome::Ok, 200, "HTTP/1.1 200 OK", kPunkty},
         {"connection cut", Rule::reset(), "demo", "demo", false, HttpOutcome::Failed, 0, {}, {}},
         {"connection refused", std::nullopt, "demo", "demo", true, HttpOutcome::Failed, 0, {}, {}},
     };
@@ -288,7 +303,7 @@ TEST_F(HttpClientTest, ProxyOnlyWhenAsked)
 TEST_F(HttpClientTest, ProgressEventsCountEachDirectionOnTheCallingThread)
 {
     struct Event {
-        char kind;  // 'b' begin, 'w' work, 'e' end
+        char kind; // 'b' begin, 'w' work, 'e' end
         zk::WorkMode mode;
         qint64 value;
         std::thread::id thread;
@@ -607,7 +622,7 @@ TEST(DataModule, RateAndSentTexts)
 {
     const std::tuple<qint64, double, QString> rates[] = {
         {20480, 2.0, "Transfer 10 kB/s"},
-        {5000, 0.0, "Transfer 04 kB/s"},  // a zero duration counts as 1.1 seconds
+        {5000, 0.0, "Transfer 04 kB/s"}, // a zero duration counts as 1.1 seconds
         {7373, 1.0, "Transfer 07 kB/s"},
         {131482, 1.0, "Transfer 128 kB/s"},
         {1'263'616, 1.0, QString::fromUtf8("Transfer 1\u00a0234 kB/s")},
@@ -648,4 +663,4 @@ TEST_F(HttpClientTest, DataModuleReportsOnlyUploads)
     EXPECT_GE(ended.count(), 1);
 }
 
-}  // namespace
+} // namespace

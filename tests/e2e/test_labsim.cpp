@@ -142,12 +142,12 @@ TEST_F(LabsimTest, LoginAnswersByCredentialsAndVersion)
         int status;
     } cases[] = {
         {"demo", "demo", "/~proto3/index.php?ver=367", 200},
-        {"jan", "ta:jne", "/~proto3/index.php?ver=400", 200},  // a colon inside the password
+        {"jan", "ta:jne", "/~proto3/index.php?ver=400", 200}, // a colon inside the password
         {"demo", "wrong", "/~proto3/index.php?ver=367", 401},
         {"nobody", "demo", "/~proto3/index.php?ver=367", 401},
         {nullptr, nullptr, "/~proto3/index.php?ver=367", 401},
         {"demo", "demo", "/~proto3/index.php?ver=366", 402},
-        {"demo", "wrong", "/~proto3/index.php?ver=1", 401},  // credentials are checked first
+        {"demo", "wrong", "/~proto3/index.php?ver=1", 401}, // credentials are checked first
         {"demo", "demo", "/~proto3/index.php?ver=abc", 400},
         {"demo", "demo", "/~proto3/index.php?sesja=old&ver=367", 400},
         {"demo", "demo", "/~proto3/index.php", 400},
@@ -183,7 +183,7 @@ TEST_F(LabsimTest, SessionNumbersAndCookie)
     EXPECT_NE(fresh->body.find("<sesja>1002</sesja>"), std::string::npos);
     EXPECT_NE(same->body.find("<sesja>1002</sesja>"), std::string::npos);
     EXPECT_NE(other->body.find("<sesja>1003</sesja>"), std::string::npos);
-    EXPECT_FALSE(fresh->has_header("Set-Cookie"));  // the cookie came back, so no new one
+    EXPECT_FALSE(fresh->has_header("Set-Cookie")); // the cookie came back, so no new one
 
     const auto reqs = server.requests();
     ASSERT_EQ(reqs.size(), 4u);
@@ -196,7 +196,7 @@ TEST_F(LabsimTest, SessionNumbersAndCookie)
 
 TEST_F(LabsimTest, CataloguesCarryDatesAndTheirOwnAddress)
 {
-    const std::time_t fileTime = 1709634030;  // Tue, 05 Mar 2024 10:20:30 GMT
+    const std::time_t fileTime = 1709634030; // Tue, 05 Mar 2024 10:20:30 GMT
     {
         QFile f(dir.path() + "/punkty.xml");
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
@@ -226,8 +226,8 @@ TEST_F(LabsimTest, CataloguesCarryDatesAndTheirOwnAddress)
     EXPECT_EQ(servers->body,
               "<s><l><x Adres=\"127.0.0.1:" + std::to_string(port) + "\" sciezka=\"/~proto3/\"/></l></s>\n");
 
-    EXPECT_EQ(c->Get("/~proto3/formaty2p.xml")->status, 404);  // not in the data folder
-    EXPECT_EQ(c->Get("/~proto3/users.txt")->status, 404);      // not a catalogue
+    EXPECT_EQ(c->Get("/~proto3/formaty2p.xml")->status, 404); // not in the data folder
+    EXPECT_EQ(c->Get("/~proto3/users.txt")->status, 404);     // not a catalogue
     EXPECT_EQ(c->Get("/~proto3/")->status, 404);
     EXPECT_EQ(client("demo", "x")->Get("/~proto3/punkty.xml")->status, 401);
 }
@@ -235,19 +235,19 @@ TEST_F(LabsimTest, CataloguesCarryDatesAndTheirOwnAddress)
 // The golden body of one print photo, byte for byte.
 TEST_F(LabsimTest, GoldenUploadIsStored)
 {
-    const std::string golden = std::string(
-        "--77tordex77-77\r\n"
-        "Content-disposition: form-data; name=\"plik\"; filename=\"001_a.jpg\"\r\n"
-        "Content-Type: image/jpeg\r\n"
-        "Content-Transfer-Encoding: 8bit\r\n"
-        "\r\n"
-        "\xFF\xD8PHOTO\r\n-bytes\xFF\xD9\r\n"
-        "--77tordex77-77\r\n"
-        "Content-disposition: form-data; name=\"thumb\"; filename=\"001_a.jpg\"\r\n"
-        "Content-Type: image/jpeg\r\n"
-        "Content-Transfer-Encoding: 8bit\r\n"
-        "\r\n"
-        "\xFF\xD8T\xFF\xD9\r\n") +
+    const std::string golden =
+        std::string("--77tordex77-77\r\n"
+                    "Content-disposition: form-data; name=\"plik\"; filename=\"001_a.jpg\"\r\n"
+                    "Content-Type: image/jpeg\r\n"
+                    "Content-Transfer-Encoding: 8bit\r\n"
+                    "\r\n"
+                    "\xFF\xD8PHOTO\r\n-bytes\xFF\xD9\r\n"
+                    "--77tordex77-77\r\n"
+                    "Content-disposition: form-data; name=\"thumb\"; filename=\"001_a.jpg\"\r\n"
+                    "Content-Type: image/jpeg\r\n"
+                    "Content-Transfer-Encoding: 8bit\r\n"
+                    "\r\n"
+                    "\xFF\xD8T\xFF\xD9\r\n") +
         "--77tordex77-77\r\nContent-disposition: form-data; name=\"orginalnanazwa\"\r\nContent-type: text/plain\r\n"
         "Content-Transfer-Encoding: 8bit\r\n\r\n001_a.jpg\r\n"
         "--77tordex77-77\r\nContent-disposition: form-data; name=\"sesja\"\r\nContent-type: text/plain\r\n"
@@ -302,8 +302,7 @@ TEST_F(LabsimTest, GoldenUploadIsStored)
 
     const QString order = server.storeDir() + "/1001/";
     QFile photo(order + "001_a.jpg"), thumb(order + "thumbs/001_a.jpg"), fields(order + "fields/001_a.jpg.txt");
-    ASSERT_TRUE(photo.open(QIODevice::ReadOnly) && thumb.open(QIODevice::ReadOnly) &&
-                fields.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(photo.open(QIODevice::ReadOnly) && thumb.open(QIODevice::ReadOnly) && fields.open(QIODevice::ReadOnly));
     EXPECT_EQ(photo.readAll().toStdString(), printPhoto().bytes);
     EXPECT_EQ(thumb.readAll().toStdString(), *printPhoto().thumb);
     const QString text = QString::fromUtf8(fields.readAll());
@@ -319,18 +318,41 @@ TEST_F(LabsimTest, UploadVariantsAccepted)
         const char* what;
         std::function<void(Photo&)> change;
     } cases[] = {
-        {"PDF without thumbnail part", [](Photo& p) { p.name = "002_plan.pdf"; p.thumb.reset();
-                                                       p.bytes = "%PDF-1.4 x"; setField(p, "orginalnanazwa", {p.name}); }},
-        {"capital .JPG has a thumbnail", [](Photo& p) { p.name = "003_B.JPG"; setField(p, "orginalnanazwa", {p.name}); }},
-        {"Polish name", [](Photo& p) { p.name = cp1250("004_Łaka zolta.jpg"); setField(p, "orginalnanazwa", {p.name}); }},
+        {"PDF without thumbnail part",
+         [](Photo& p) {
+             p.name = "002_plan.pdf";
+             p.thumb.reset();
+             p.bytes = "%PDF-1.4 x";
+             setField(p, "orginalnanazwa", {p.name});
+         }},
+        {"capital .JPG has a thumbnail",
+         [](Photo& p) {
+             p.name = "003_B.JPG";
+             setField(p, "orginalnanazwa", {p.name});
+         }},
+        {"Polish name",
+         [](Photo& p) {
+             p.name = cp1250("004_Łaka zolta.jpg");
+             setField(p, "orginalnanazwa", {p.name});
+         }},
         {"first photo without surface", [](Photo& p) { setField(p, "grad", {}); }},
         {"paper without a code", [](Photo& p) { setField(p, "papier", {}); }},
-        {"both borders with a colour", [](Photo& p) {
+        {"both borders with a colour",
+         [](Photo& p) {
              setField(p, "ramka", {"1", "2"});
-             p.fields.insert(p.fields.begin() + 10, labsim::Field{"ramkakolor", {"3"}}); }},
-        {"gadget product", [](Photo& p) { setField(p, "grad", {"10"}); setField(p, "papier", {"10"});
-                                           setField(p, "format", {"Kubek"}); }},
-        {"session 0 and remarks", [](Photo& p) { setField(p, "sesja", {"0"}); setField(p, "uwagi", {cp1250("Proszę szybko")}); }},
+             p.fields.insert(p.fields.begin() + 10, labsim::Field{"ramkakolor", {"3"}});
+         }},
+        {"gadget product",
+         [](Photo& p) {
+             setField(p, "grad", {"10"});
+             setField(p, "papier", {"10"});
+             setField(p, "format", {"Kubek"});
+         }},
+        {"session 0 and remarks",
+         [](Photo& p) {
+             setField(p, "sesja", {"0"});
+             setField(p, "uwagi", {cp1250("Proszę szybko")});
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -370,7 +392,7 @@ TEST_F(LabsimTest, UploadDeviationsRefused)
         const char* what;
         std::string body;
         std::string contentType;
-        const char* reason;  // part of the recorded reason
+        const char* reason; // part of the recorded reason
     } cases[] = {
         {"boundary without quotes", good, "multipart/form-data; boundary=77tordex77-77", "content type"},
         {"photo type in lower case", replaced("Content-Type: image/jpeg", "Content-type: image/jpeg"), kContentType,
@@ -381,28 +403,35 @@ TEST_F(LabsimTest, UploadDeviationsRefused)
          kContentType, "bare CR or LF"},
         {"no CR LF after the photo", replaced("\xFF\xD9\r\n--77", "\xFF\xD9--77"), kContentType, "expected"},
         {"trailing blank in a disposition", replaced("name=\"sesja\"", "name=\"sesja\" "), kContentType, "sesja"},
-        {"fields out of order",
-         rebuilt([](Photo& p) { std::swap(p.fields[1], p.fields[2]); }), kContentType, "expected the part \"sesja\""},
+        {"fields out of order", rebuilt([](Photo& p) { std::swap(p.fields[1], p.fields[2]); }), kContentType,
+         "expected the part \"sesja\""},
         {"a field missing", rebuilt([](Photo& p) { p.fields.erase(p.fields.begin() + 5); }), kContentType, "kopie"},
         {"no thumbnail for a .jpg", rebuilt([](Photo& p) { p.thumb.reset(); }), kContentType, "thumb"},
-        {"thumbnail for a .pdf", rebuilt([](Photo& p) { p.name = "001_a.pdf"; setField(p, "orginalnanazwa", {p.name}); }),
+        {"thumbnail for a .pdf", rebuilt([](Photo& p) {
+             p.name = "001_a.pdf";
+             setField(p, "orginalnanazwa", {p.name});
+         }),
          kContentType, "only for a .jpg"},
-        {"thumbnail under another name", replaced("filename=\"001_a.jpg\"", "filename=\"001_b.jpg\"", 1),
-         kContentType, "thumb"},
+        {"thumbnail under another name", replaced("filename=\"001_a.jpg\"", "filename=\"001_b.jpg\"", 1), kContentType,
+         "thumb"},
         {"orginalnanazwa differs", rebuilt([](Photo& p) { setField(p, "orginalnanazwa", {"001_b.jpg"}); }),
          kContentType, "differs"},
         {"faktura 2", rebuilt([](Photo& p) { setField(p, "faktura", {"2"}); }), kContentType, "faktura"},
         {"sesja not a number", rebuilt([](Photo& p) { setField(p, "sesja", {"$10"}); }), kContentType, "sesja"},
-        {"colour without a border",
-         rebuilt([](Photo& p) { p.fields.insert(p.fields.begin() + 10, labsim::Field{"ramkakolor", {"0"}}); }),
+        {"colour without a border", rebuilt([](Photo& p) {
+             p.fields.insert(p.fields.begin() + 10, labsim::Field{"ramkakolor", {"0"}});
+         }),
          kContentType, "wymusformat"},
-        {"border without a colour", rebuilt([](Photo& p) { setField(p, "ramka", {"1"}); }), kContentType,
-         "ramkakolor"},
-        {"borders in the wrong order", rebuilt([](Photo& p) { setField(p, "ramka", {"2", "1"}); }), kContentType,
-         "ramka"},
-        {"remarks on two lines", rebuilt([](Photo& p) { setField(p, "uwagi", {"a", "b"}); }), kContentType, "uwagi"},
-        {"product grad on print paper", rebuilt([](Photo& p) { setField(p, "grad", {"10"}); }), kContentType,
-         "papier"},
+        {"border without a colour", rebuilt([](Photo& p) { setField(p, "ramka", {"1"}); }), kContentType, "ramkakolor"},
+        {"borders in the wrong order", rebuilt([](Photo& p) {
+             setField(p, "ramka", {"2", "1"});
+         }),
+         kContentType, "ramka"},
+        {"remarks on two lines", rebuilt([](Photo& p) {
+             setField(p, "uwagi", {"a", "b"});
+         }),
+         kContentType, "uwagi"},
+        {"product grad on print paper", rebuilt([](Photo& p) { setField(p, "grad", {"10"}); }), kContentType, "papier"},
         {"bytes after the closing line", good + "\r\n", kContentType, "after the closing line"},
         {"no closing line", good.substr(0, good.size() - 19), kContentType, "the body ends"},
         {"empty body", "", kContentType, "the body ends"},
@@ -444,7 +473,7 @@ TEST_F(LabsimTest, RulesAnswerCountAndFilterByMethod)
     getOnly.method = "GET";
     getOnly.count = 1;
     server.setRule("punkty.xml", getOnly);
-    EXPECT_EQ(c->Head("/~proto3/punkty.xml")->status, 200);  // not covered, so the count stays
+    EXPECT_EQ(c->Head("/~proto3/punkty.xml")->status, 200); // not covered, so the count stays
     EXPECT_EQ(c->Get("/~proto3/punkty.xml")->status, 500);
     EXPECT_EQ(c->Get("/~proto3/punkty.xml")->status, 200);
 
@@ -492,10 +521,10 @@ TEST_F(LabsimTest, StallEndsWhenTheClientLeaves)
 {
     server.setRule("upload.php", Rule::stall());
     auto c = client();
-    c->set_read_timeout(0, 100000);  // gives up after 0.1 s of silence
+    c->set_read_timeout(0, 100000); // gives up after 0.1 s of silence
     EXPECT_FALSE(c->Post("/~proto3/upload.php", buildBody(printPhoto()), kContentType));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server.requests().back().note.find("client left") != std::string::npos; },
-                                20000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return server.requests().back().note.find("client left") != std::string::npos; }, 20000))
         << server.requests().back().note;
     EXPECT_TRUE(server.uploads().empty());
 }
@@ -510,7 +539,7 @@ TEST_F(LabsimTest, StallDoesNotHoldStop)
         answered = static_cast<bool>(c->Get("/~proto3/index.php?ver=367"));
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests().empty(); }, 20000));
-    server.stop();  // must end the held connection instead of waiting for the client
+    server.stop(); // must end the held connection instead of waiting for the client
     waiting.join();
     EXPECT_FALSE(answered);
     EXPECT_EQ(server.requests()[0].note, "rule: stall; server stopped");
@@ -525,7 +554,7 @@ TEST_F(LabsimTest, SeededFractionIsReproducible)
 {
     const auto run = [&] {
         server.setRule("punkty.xml", Rule::random(1.0 / 3, 7, {Rule::Action::Answer, Rule::Action::Reset}));
-        std::vector<int> outcome;  // status, or 0 for a cut connection
+        std::vector<int> outcome; // status, or 0 for a cut connection
         for (int i = 0; i < 30; ++i) {
             auto res = client()->Get("/~proto3/punkty.xml");
             outcome.push_back(res ? res->status : 0);
@@ -543,8 +572,8 @@ TEST_F(LabsimTest, SeededFractionIsReproducible)
 
 TEST_F(LabsimTest, SessdelDeletesOneOrder)
 {
-    const std::pair<const char*, const char*> photos[] = {{"1001", "001_a.jpg"}, {"1001", "002_b.jpg"},
-                                                          {"1002", "001_c.jpg"}};
+    const std::pair<const char*, const char*> photos[] = {
+        {"1001", "001_a.jpg"}, {"1001", "002_b.jpg"}, {"1002", "001_c.jpg"}};
     for (const auto& [order, name] : photos) {
         Photo p = printPhoto(name);
         setField(p, "sesja", {order});
@@ -579,7 +608,7 @@ TEST(LabsimDemo, CataloguesAreWellFormed)
         EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"windows-1250\"?>"));
         QStringDecoder decode("windows-1250");
         QXmlStreamReader xml(QString(decode(bytes)));
-        QStringList names;  // Nazwa attributes in document order
+        QStringList names; // Nazwa attributes in document order
         while (!xml.atEnd()) {
             if (xml.readNext() == QXmlStreamReader::StartElement && xml.attributes().hasAttribute("Nazwa"))
                 names << xml.attributes().value("Nazwa").toString();
@@ -623,4 +652,4 @@ TEST(LabsimProgram, ServesDemoDataAndEndsOnTerm)
     EXPECT_TRUE(QFile::exists(store.path() + "/requests.log"));
 }
 
-}  // namespace
+} // namespace

@@ -37,8 +37,8 @@
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -90,7 +90,7 @@ void whenWaiting(zk::Form* form, std::function<void()> fn)
 // What the customer wants of one photo in the format window.
 struct Wish {
     QString file;
-    QString surface;  // as captioned under the surface pictures
+    QString surface; // as captioned under the surface pictures
     QString format;
     int copies;
 };
@@ -151,11 +151,11 @@ protected:
             return std::nullopt;
         }
         if (&f == FWersja)
-            return by("CheckBtn");   // professional
+            return by("CheckBtn"); // professional
         if (&f == FWymus)
-            return by("WCButton1");  // traditional: forced format
+            return by("WCButton1"); // traditional: forced format
         if (&f == FProfil)
-            return by("CheckBtn");   // with the ICC profile
+            return by("CheckBtn"); // with the ICC profile
         if (&f == FWybrane) {
             whenWaiting(FWybrane, [this] { workFormatWindow(); });
             return std::nullopt;
@@ -183,9 +183,9 @@ protected:
             return by("DodajBtn");
         }
         if (&f == FPowrot)
-            return by("DodajBtn");  // "Tak"
+            return by("DodajBtn"); // "Tak"
         if (&f == FPytanie)
-            return by("DodajBtn");  // "tak": keep the changes
+            return by("DodajBtn"); // "tak": keep the changes
         if (&f == FEdit && inEditor) {
             whenWaiting(FEdit, [this] { whenEditorReady(inEditor); });
             return std::nullopt;
@@ -256,7 +256,7 @@ protected:
         }
         for (int i = 0; i < w->Multi->count(); ++i)
             orderCaptions[QFileInfo(w->Multi->fileName(i)).fileName()] = {w->Multi->caption(i, Caption::Info),
-                                                                           w->Multi->caption(i, Caption::Top)};
+                                                                          w->Multi->caption(i, Caption::Top)};
         orderFiles.clear();
         for (int i = 0; i < w->Multi->count(); ++i)
             orderFiles << QFileInfo(w->Multi->fileName(i)).fileName();
@@ -291,7 +291,7 @@ protected:
 
     zk::test::TempHome home;
     QTemporaryDir store;
-    QTemporaryDir photos{QDir::homePath() + "/zdjecia-XXXXXX"};  // reachable from the tree
+    QTemporaryDir photos{QDir::homePath() + "/zdjecia-XXXXXX"}; // reachable from the tree
     std::unique_ptr<labsim::Server> server;
     int port = -1;
 
@@ -302,10 +302,10 @@ protected:
         {"c.jpg", "jedwab", "10x15", 3},
     };
     bool keepInArchive = true;
-    std::function<void()> duringSend;  // inside the sending window's loop
-    std::function<void()> afterSend;   // in the format window, after its "dalej"
-    std::function<void()> beforeFormats;  // in the format window, before the formats
-    std::function<void()> inEditor;       // inside the photo editor's loop, its photo loaded
+    std::function<void()> duringSend;    // inside the sending window's loop
+    std::function<void()> afterSend;     // in the format window, after its "dalej"
+    std::function<void()> beforeFormats; // in the format window, before the formats
+    std::function<void()> inEditor;      // inside the photo editor's loop, its photo loaded
 
     // What the windows showed.
     QStringList shown;
@@ -314,7 +314,7 @@ protected:
     int restarts = 0;
     int quits = 0;
     QStringList orderFiles;
-    std::map<QString, std::pair<QString, QString>> orderCaptions;  // format, copies
+    std::map<QString, std::pair<QString, QString>> orderCaptions; // format, copies
     QStringList reviewTexts;
     QList<QStringList> reviewRows;
     QString sendStatus, sentCount;
@@ -333,7 +333,7 @@ TEST_F(OrderRoad, AnOrderTravelsFromTheFolderToTheLabAndTheArchive)
     const size_t loginRequests = server->requests().size();
     const QDateTime before = QDateTime::currentDateTime();
 
-    A->DalejBtnClick();  // the whole order happens in here
+    A->DalejBtnClick(); // the whole order happens in here
 
     const QDateTime after = QDateTime::currentDateTime();
     EXPECT_EQ(shown, (QStringList{"FLogin", "FWersja", "FWymus", "FProfil", "FWybrane", "FOdbior", "FDoWyslania",
@@ -344,14 +344,15 @@ TEST_F(OrderRoad, AnOrderTravelsFromTheFolderToTheLabAndTheArchive)
     EXPECT_TRUE(urls.isEmpty());
 
     // The format window gave each photo what the customer chose.
-    EXPECT_EQ(orderCaptions["a.jpg"], std::make_pair(QString::fromUtf8("10x15 błyszczący"), QString("Liczba kopii: 2")));
+    EXPECT_EQ(orderCaptions["a.jpg"],
+              std::make_pair(QString::fromUtf8("10x15 błyszczący"), QString("Liczba kopii: 2")));
     EXPECT_EQ(orderCaptions["b.png"], std::make_pair(QString("13x18 matowy"), QString("Liczba kopii: 1")));
     EXPECT_EQ(orderCaptions["c.jpg"], std::make_pair(QString("10x15 jedwab"), QString("Liczba kopii: 3")));
     // The review showed the order.
     EXPECT_EQ(reviewTexts, (QStringList{"Format wymuszony", "Brak ramki"}));
-    EXPECT_EQ(reviewRows, (QList<QStringList>{{"10x15", QString::fromUtf8("Błysk"), "2"},
-                                               {"10x15", "Jedwab", "3"},
-                                               {"13x18", "Matowy", "1"}}));
+    EXPECT_EQ(reviewRows,
+              (QList<QStringList>{
+                  {"10x15", QString::fromUtf8("Błysk"), "2"}, {"10x15", "Jedwab", "3"}, {"13x18", "Matowy", "1"}}));
     // The sending window ended as a finished send ends.
     EXPECT_EQ(sendStatus, QString::fromUtf8("Zakończono wysyłanie zdjęć."));
     EXPECT_EQ(sentCount, QString::fromUtf8("Wysłano: 3 z 3"));
@@ -368,10 +369,10 @@ TEST_F(OrderRoad, AnOrderTravelsFromTheFolderToTheLabAndTheArchive)
     std::map<std::string, const labsim::Upload*> byName;
     for (const labsim::Upload& u : uploads)
         byName[u.name] = &u;
-    std::map<QString, QString> uploadName;  // by the photo's own name
+    std::map<QString, QString> uploadName; // by the photo's own name
     for (int i = 0; i < orderFiles.size(); ++i)
-        uploadName[orderFiles[i]] = QString("%1_%2").arg(i + 1, 3, 10, QChar('0'))
-                                        .arg(QFileInfo(orderFiles[i]).completeBaseName() + ".jpg");
+        uploadName[orderFiles[i]] =
+            QString("%1_%2").arg(i + 1, 3, 10, QChar('0')).arg(QFileInfo(orderFiles[i]).completeBaseName() + ".jpg");
     const QString stamp = [&] {
         const QStringList folders = QDir(home.file("Archiwum")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         return folders.size() == 1 ? folders.front() : QString();
@@ -385,12 +386,12 @@ TEST_F(OrderRoad, AnOrderTravelsFromTheFolderToTheLabAndTheArchive)
     EXPECT_EQ(A->SessionId, order);
 
     struct Expected {
-        QString file;       // the photo as picked
-        QString stored;     // its name in the archive
+        QString file;   // the photo as picked
+        QString stored; // its name in the archive
         QString format, grad, surface, copies;
-        QSize sent;         // the photo as the lab received it
+        QSize sent; // the photo as the lab received it
         QSize thumb;
-        bool asIs;          // received byte for byte as the picked file
+        bool asIs; // received byte for byte as the picked file
     } expected[] = {
         {"a.jpg", "a.jpg", "10x15", "1", QString::fromUtf8("Błysk"), "2", {1200, 800}, {160, 107}, true},
         // Converted to JPEG for the send, then sent as that JPEG.
@@ -441,16 +442,15 @@ TEST_F(OrderRoad, AnOrderTravelsFromTheFolderToTheLabAndTheArchive)
         if (e.file.endsWith(".jpg")) {
             EXPECT_EQ(bytesOf(kept), bytesOf(original));
         } else {
-            EXPECT_EQ(bytesOf(kept), u.photo);  // the converted JPEG the lab received
+            EXPECT_EQ(bytesOf(kept), u.photo); // the converted JPEG the lab received
         }
         const OrderDescriptionText d =
             ReadOrderDescription(zk::test::readAll(archive + QFileInfo(e.stored).completeBaseName() + ".ftn"));
         ASSERT_FALSE(d.lines.isEmpty());
         EXPECT_EQ(d.lines.front(), "[" + kCaption + "]");
         const std::pair<const char*, QString> values[] = {
-            {"FORMAT", e.format}, {"GRAD", e.surface}, {"PAPIER", "Kodak"}, {"KOPIE", e.copies},
-            {"PUNKTABR", "LDZ1"}, {"PUNKT", kPoint}, {"FAKTURA", "0"},
-            {"CHCEPROFIL", "1"}, {"WYMUS", "1"}, {"ZLECENIE", "0"},
+            {"FORMAT", e.format}, {"GRAD", e.surface}, {"PAPIER", "Kodak"}, {"KOPIE", e.copies}, {"PUNKTABR", "LDZ1"},
+            {"PUNKT", kPoint},    {"FAKTURA", "0"},    {"CHCEPROFIL", "1"}, {"WYMUS", "1"},      {"ZLECENIE", "0"},
         };
         for (const auto& [key, value] : values)
             EXPECT_EQ(d.value(key), value) << key;
@@ -471,7 +471,7 @@ TEST_F(OrderRoad, AnOrderTravelsFromTheFolderToTheLabAndTheArchive)
     // Clean: no work files, no order, the main window back, a new login needed.
     EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(' ').toStdString();
     EXPECT_EQ(A->Multi->count(), 0);
-    EXPECT_EQ(A->IleLab->text(), "0");  // the count the customer sees
+    EXPECT_EQ(A->IleLab->text(), "0"); // the count the customer sees
     EXPECT_TRUE(A->isVisible());
     EXPECT_TRUE(A->FileLab->text().isEmpty());
     EXPECT_FALSE(FWybrane->isVisible());
@@ -500,7 +500,7 @@ TEST_F(OrderRoad, ARefusedSendIsCancelledAndTheOrderStays)
             20000));
         press(FLeci->WrocBtn);
         EXPECT_TRUE(QTest::qWaitFor([] { return !A->SendThread->running(); }, 20000));
-        QTest::qWait(20);  // the run's last queued calls
+        QTest::qWait(20); // the run's last queued calls
         queuedAfterCancel = int(FLeci->Multi->count());
         press(FLeci->WrocBtn);
     };
@@ -524,7 +524,7 @@ TEST_F(OrderRoad, ARefusedSendIsCancelledAndTheOrderStays)
     EXPECT_EQ(shown, (QStringList{"FLogin", "FWersja", "FWymus", "FProfil", "FWybrane", "FOdbior", "FDoWyslania",
                                   "FZachowac", "FLeci", "FStan", "FPowrot", "FPowrot"}));
     EXPECT_TRUE(server->uploads().empty());
-    EXPECT_EQ(queuedAfterCancel, 3);  // nothing was accepted
+    EXPECT_EQ(queuedAfterCancel, 3); // nothing was accepted
     // The customer asked to delete what the lab had: the session's order.
     EXPECT_EQ(server->deletions(), std::vector<long long>{A->SessionId});
     // The order stayed in the format window, its description files gone; the
@@ -558,16 +558,16 @@ TEST_F(OrderRoad, APhotoEditedInTheFormatWindowGoesToTheLabAsItsEditedCopy)
                 edited = w->Multi->fileName(i);
     };
     inEditor = [] {
-        press(FEdit->EZ90);     // a quarter turn clockwise
-        press(FEdit->WrocBtn);  // leaving asks; "tak" saves
+        press(FEdit->EZ90);    // a quarter turn clockwise
+        press(FEdit->WrocBtn); // leaving asks; "tak" saves
     };
     // The photo is the edited copy now: the customer's wishes follow it.
     wishes[0].file = "a0.jpg";
 
     A->DalejBtnClick();
 
-    EXPECT_EQ(shown, (QStringList{"FLogin", "FWersja", "FWymus", "FProfil", "FWybrane", "FEdit", "FPytanie",
-                                  "FOdbior", "FDoWyslania", "FZachowac", "FLeci", "FStan"}));
+    EXPECT_EQ(shown, (QStringList{"FLogin", "FWersja", "FWymus", "FProfil", "FWybrane", "FEdit", "FPytanie", "FOdbior",
+                                  "FDoWyslania", "FZachowac", "FLeci", "FStan"}));
     EXPECT_EQ(edited, home.file("Temp/a0.jpg"));
     ASSERT_EQ(orderFiles.size(), 3);
     EXPECT_TRUE(orderFiles.contains("a0.jpg"));
@@ -592,7 +592,7 @@ TEST_F(OrderRoad, APhotoEditedInTheFormatWindowGoesToTheLabAsItsEditedCopy)
     for (int y = 0; y < 1200; ++y)
         for (int x = 0; x < 800 * 3; ++x)
             difference += std::abs(received->image.constScanLine(y)[x] - turned.constScanLine(y)[x]);
-    EXPECT_LT(double(difference) / (800.0 * 1200 * 3), 2.0);  // quality 95: close to the turned photo
+    EXPECT_LT(double(difference) / (800.0 * 1200 * 3), 2.0); // quality 95: close to the turned photo
     std::map<std::string, std::vector<std::string>> fields;
     for (const labsim::Field& f : upload->fields)
         fields[f.name] = f.lines;
@@ -605,4 +605,4 @@ TEST_F(OrderRoad, APhotoEditedInTheFormatWindowGoesToTheLabAsItsEditedCopy)
     EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(' ').toStdString();
 }
 
-}  // namespace
+} // namespace

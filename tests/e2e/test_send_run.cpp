@@ -33,7 +33,7 @@ OrderDescriptionText readDescription(const QString& path)
     return ReadOrderDescription(zk::test::readAll(path));
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(SendRunTest, PreparesArchivesAndUploadsAnOrder)
 {
@@ -78,8 +78,7 @@ TEST_F(SendRunTest, PreparesArchivesAndUploadsAnOrder)
     EXPECT_TRUE(stamp == before.toString("yyyy-MM-dd-HH-mm") || stamp == after.toString("yyyy-MM-dd-HH-mm"))
         << stamp.toStdString();
     const QString f = home.file("Archiwum/" + stamp + "/");
-    EXPECT_EQ(QDir(f).entryList(QDir::Files),
-              (QStringList{"a.ftn", "a.jpg", "a0.ftn", "a0.jpg", "b.ftn", "b.jpg"}));
+    EXPECT_EQ(QDir(f).entryList(QDir::Files), (QStringList{"a.ftn", "a.jpg", "a0.ftn", "a0.jpg", "b.ftn", "b.jpg"}));
     EXPECT_EQ(bytesOf(f + "a0.jpg"), bytesOf(a));
     EXPECT_EQ(bytesOf(f + "b.jpg"), bytesOf(tempB));
     EXPECT_EQ(bytesOf(f + "a.jpg"), editedBytes);
@@ -92,7 +91,7 @@ TEST_F(SendRunTest, PreparesArchivesAndUploadsAnOrder)
     } descriptions[] = {
         {"a0.ftn", "10x15", "Błysk", "2", "1"},
         {"b.ftn", "13x18", "Matowy", "1", "3"},
-        {"a.ftn", "10x15", "Matowy", "3", "3"},  // no surface word: the previous photo's
+        {"a.ftn", "10x15", "Matowy", "3", "3"}, // no surface word: the previous photo's
     };
     for (const Description& d : descriptions) {
         SCOPED_TRACE(d.file);
@@ -115,11 +114,11 @@ TEST_F(SendRunTest, PreparesArchivesAndUploadsAnOrder)
     const labsim::Upload& u1 = uploads.at("001_a0.jpg");
     const labsim::Upload& u2 = uploads.at("002_b.jpg");
     const labsim::Upload& u3 = uploads.at("003_a.jpg");
-    EXPECT_EQ(u1.photo, bytesOf(a));  // needs neither limit nor levels: the file as it is
+    EXPECT_EQ(u1.photo, bytesOf(a)); // needs neither limit nor levels: the file as it is
     EXPECT_EQ(jpegSize(*u1.thumb), QSize(160, 120));
-    EXPECT_EQ(jpegSize(u2.photo), QSize(1980, 1320));  // 13x18 limit
+    EXPECT_EQ(jpegSize(u2.photo), QSize(1980, 1320)); // 13x18 limit
     EXPECT_EQ(jpegSize(*u2.thumb), QSize(160, 107));
-    EXPECT_NE(u3.photo, editedBytes);  // automatic levels applied
+    EXPECT_NE(u3.photo, editedBytes); // automatic levels applied
     EXPECT_EQ(jpegSize(u3.photo), QSize(640, 480));
     EXPECT_EQ(jpegSize(*u3.thumb), QSize(160, 120));
     const std::string session = std::to_string(u1.order);
@@ -167,15 +166,12 @@ TEST_F(SendRunTest, PhotosAreLimitedAndGetTheirThumbnails)
     struct Case {
         const char* format;
         QSize size;
-        QSize sent;   // empty: the file goes up as it is
+        QSize sent; // empty: the file goes up as it is
         QSize thumb;
     } cases[] = {
-        {"10x15", {3000, 2000}, {1650, 1100}, {160, 107}},
-        {"10x15", {2000, 3000}, {1100, 1650}, {67, 100}},
-        {"10x15", {2000, 2000}, {1650, 1650}, {100, 100}},
-        {"13x18", {1800, 1200}, {}, {160, 107}},
-        {"9x13", {1500, 1000}, {1430, 953}, {160, 107}},
-        {"20x30", {3000, 2000}, {}, {160, 107}},
+        {"10x15", {3000, 2000}, {1650, 1100}, {160, 107}}, {"10x15", {2000, 3000}, {1100, 1650}, {67, 100}},
+        {"10x15", {2000, 2000}, {1650, 1650}, {100, 100}}, {"13x18", {1800, 1200}, {}, {160, 107}},
+        {"9x13", {1500, 1000}, {1430, 953}, {160, 107}},   {"20x30", {3000, 2000}, {}, {160, 107}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.format << " " << c.size.width() << "x" << c.size.height());
@@ -204,7 +200,7 @@ TEST_F(SendRunTest, AnUnreadablePhotoStopsTheRunBeforeTheUpload)
     struct Case {
         const char* name;
         const char* file;
-        QByteArray bytes;  // empty: a dangling link
+        QByteArray bytes; // empty: a dangling link
     } cases[] = {
         {"a PNG that is not a picture", "broken.png", "not a picture at all"},
         {"a JPEG that is not one", "broken.jpg", "\x89PNG but named .jpg"},
@@ -265,7 +261,7 @@ TEST_F(SendRunTest, ACancelAsTheRunBeginsStillPreparesEveryPhoto)
         EXPECT_FALSE(DM->SendFinished);
         if (archive) {
             EXPECT_EQ(FLeci->StatusLab->text(), QString::fromUtf8("Przerwano archiwizację."));
-            EXPECT_EQ(FLeci->Label1->text(), "zamknij");  // no end of the run
+            EXPECT_EQ(FLeci->Label1->text(), "zamknij"); // no end of the run
         } else {
             EXPECT_EQ(FLeci->StatusLab->text(), kFinished);
             EXPECT_EQ(FLeci->Label1->text(), QString::fromUtf8("zakończ"));
@@ -449,7 +445,7 @@ TEST_F(SendRunTest, OrderSessionAnswers)
     struct Case {
         const char* what;
         Rule rule;
-        int session;  // -1: no session, nothing sent
+        int session; // -1: no session, nothing sent
     } cases[] = {
         {"4711", Rule::answer(200, "<html><sesja>4711</sesja></html>"), 4711},
         {"no closing tag", Rule::answer(200, "<sesja>4711"), 0},
@@ -463,7 +459,7 @@ TEST_F(SendRunTest, OrderSessionAnswers)
         QDir(home.file("Temp")).removeRecursively();
         const size_t stored = server.uploads().size();
         addPhoto(jpeg("s.jpg", {320, 240}, 20), "10x15", 1);
-        A->SessionId = 99;  // an earlier order
+        A->SessionId = 99; // an earlier order
         server.setRule("index.php", c.rule);
         startSend();
         ASSERT_TRUE(waitIdle());
@@ -473,7 +469,7 @@ TEST_F(SendRunTest, OrderSessionAnswers)
             EXPECT_EQ(uploadRequests(), 0);
             EXPECT_FALSE(DM->SendFinished);
             EXPECT_EQ(names(FLeci->Multi), QStringList{"s.jpg"});
-            EXPECT_EQ(A->SessionId, 0);  // never the earlier order's
+            EXPECT_EQ(A->SessionId, 0); // never the earlier order's
             EXPECT_EQ(FLeci->StatusLab->text(), kFinished);
             FLeci->CancelSend();
             FLeci->hide();
@@ -569,7 +565,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SendRunTest, AnErrorThatEscapesARunLeavesTheThreadForTheNextRun)
 {

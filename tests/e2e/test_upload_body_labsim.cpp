@@ -29,7 +29,7 @@ std::string str(const QByteArray& bytes)
 struct Case {
     const char* what;
     UploadBodyInput input;
-    std::vector<labsim::Field> fields;  // every field, in body order
+    std::vector<labsim::Field> fields; // every field, in body order
 };
 
 UploadBodyInput baseInput(const char* path, int sourceIndex)
@@ -66,7 +66,8 @@ std::vector<Case> cases()
         in.SzyfrBox = true;
         in.Uwagi = QString::fromUtf8("Proszę\r\nszybko");
         const std::string name = cp1250("007_Łaka zolta.JPG");
-        out.push_back({"print, every field", in,
+        out.push_back({"print, every field",
+                       in,
                        {{"orginalnanazwa", {name}},
                         {"sesja", {"1001"}},
                         {"format", {"10x15"}},
@@ -90,7 +91,8 @@ std::vector<Case> cases()
         in.surface.clear();
         in.WantProfile = true;
         in.place = {QStringLiteral("YYY"), QString::fromUtf8("ul. Długa 5\n31-147 Kraków")};
-        out.push_back({"PDF, paper without code, no surface", in,
+        out.push_back({"PDF, paper without code, no surface",
+                       in,
                        {{"orginalnanazwa", {"001_Cennik.pdf"}},
                         {"sesja", {"1001"}},
                         {"format", {"10x15"}},
@@ -114,7 +116,8 @@ std::vector<Case> cases()
         in.CopiesCaption = QString::fromUtf8("Ilość: 5");
         in.SessionId = 0;
         in.ProfessionalMode = true;
-        out.push_back({"product", in,
+        out.push_back({"product",
+                       in,
                        {{"orginalnanazwa", {"002_kubek.jpg"}},
                         {"sesja", {"0"}},
                         {"format", {cp1250("Kubek biały")}},
@@ -169,4 +172,4 @@ TEST(UploadBodyLabsim, TheLabAcceptsEveryGoldenBody)
     }
 }
 
-}  // namespace
+} // namespace

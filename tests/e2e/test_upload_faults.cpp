@@ -130,7 +130,7 @@ private:
     std::atomic<int> posts_{0};
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(UploadFaultsTest, TheLabsAnswersToAPhoto)
 {
@@ -143,7 +143,7 @@ TEST_F(UploadFaultsTest, TheLabsAnswersToAPhoto)
         const char* what;
         std::optional<Rule> rule;
         int requests;
-        bool firstBodyWhole;  // the refused try carried the whole body
+        bool firstBodyWhole; // the refused try carried the whole body
     } cases[] = {
         {"accepted", std::nullopt, 1, true},
         {"500, then accepted", once(Rule::answer(500)), 2, true},
@@ -240,7 +240,7 @@ TEST_F(UploadFaultsTest, ARefusedPhotoWaitsBeforeItIsSentAgainAndACancelEndsTheW
     startSend();
     const QString again = QString::fromUtf8("Ponowne wysyłanie zdjęcia again.jpg");
     ASSERT_TRUE(QTest::qWaitFor([&] { return statusText() == again; }, 10000));
-    EXPECT_EQ(uploadRequests(), 1);  // no second try in a tight loop
+    EXPECT_EQ(uploadRequests(), 1); // no second try in a tight loop
 
     QTest::mouseClick(FLeci->WrocBtn, Qt::LeftButton);
     ASSERT_TRUE(waitIdle(5000)) << "the cancel was not seen during the pause";
@@ -257,8 +257,8 @@ TEST_F(UploadFaultsTest, EveryPhotoArrivesWhileTheLabMisbehaves)
     for (int i = 0; i < kPhotos; ++i) {
         // One in four is larger than its format allows and goes up limited.
         const bool large = i % 4 == 3;
-        paths.push_back(jpeg(QString("fi%1.jpg").arg(i, 2, 10, QChar('0')), large ? QSize(2000, 1500) : QSize(480, 360),
-                             100 + i));
+        paths.push_back(
+            jpeg(QString("fi%1.jpg").arg(i, 2, 10, QChar('0')), large ? QSize(2000, 1500) : QSize(480, 360), 100 + i));
         addPhoto(paths.back(), i % 2 ? QString::fromUtf8("10x15 matowy") : QString::fromUtf8("13x18 błyszczący"),
                  i + 1);
     }
@@ -355,7 +355,7 @@ TEST_F(UploadFaultsTest, AStreamedBodyIsSentWholeOrNotAtAll)
     const UploadBody body = *BuildUploadBody(in).body;
     struct Case {
         const char* what;
-        qint64 gives;  // bytes the reader gives before it runs dry
+        qint64 gives; // bytes the reader gives before it runs dry
         zk::HttpOutcome outcome;
         size_t stored;
     } cases[] = {

@@ -11,9 +11,9 @@
 #include "platform/Colors.h"
 #include "platform/Files.h"
 #include "platform/image/Codecs.h"
+#include "platform/ui/FolderTree.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Messages.h"
-#include "platform/ui/FolderTree.h"
 #include "platform/ui/ThumbList.h"
 
 #include <QCheckBox>
@@ -78,10 +78,10 @@ struct Latch {
 
 struct Browse : ::testing::Test {
     zk::test::TempHome home;
-    QTemporaryDir photos{QDir::homePath() + "/zdjecia-XXXXXX"};  // reachable from the tree
-    QStringList shown;     // modal windows, in order
-    QStringList messages;  // message box texts
-    QStringList urls;      // pages opened
+    QTemporaryDir photos{QDir::homePath() + "/zdjecia-XXXXXX"}; // reachable from the tree
+    QStringList shown;                                          // modal windows, in order
+    QStringList messages;                                       // message box texts
+    QStringList urls;                                           // pages opened
     std::function<void(zk::Form&)> duringModal;
     Latch latch;
 
@@ -168,16 +168,16 @@ TEST_F(Browse, ScanListsThePhotoFilesInFolderOrderWithTheirPictures)
     A->Lista->appendItem(filled(10, 10, Qt::black), "/old/x.jpg");
 
     choose(f);
-    EXPECT_TRUE(A->AddingPhotos);  // set before the window handles anything else
+    EXPECT_TRUE(A->AddingPhotos); // set before the window handles anything else
     ASSERT_TRUE(QTest::qWaitFor(scanEnded, 10000));
 
     EXPECT_EQ(A->CurrentFolder, f);
-    ASSERT_EQ(listed(), ListPhotoFiles(f));  // the file system's order
+    ASSERT_EQ(listed(), ListPhotoFiles(f)); // the file system's order
     const QColor navy(0, 0, 0x80);
     const QColor background = zk::fromBgr(0xE1E3E4);
     const struct {
         const char* name;
-        QColor centre;    // invalid: the picture given below
+        QColor centre; // invalid: the picture given below
         QImage picture;
     } cases[] = {
         {"photo.jpg", Qt::red, {}},
@@ -254,8 +254,8 @@ TEST_F(Browse, FolderPicturesReleasedFarFromViewComeBackAndTheOrderKeepsItsOwn)
             return false;
         const int n = QFileInfo(list->fileName(i)).baseName().mid(1).toInt();
         const QColor got = p.pixelColor(p.width() / 2, p.height() / 2), want = colour(n);
-        return std::abs(got.red() - want.red()) < 16 && std::abs(got.green() - want.green()) < 16
-               && std::abs(got.blue() - want.blue()) < 16;
+        return std::abs(got.red() - want.red()) < 16 && std::abs(got.green() - want.green()) < 16 &&
+               std::abs(got.blue() - want.blue()) < 16;
     };
     const int last = kPhotos - 1;
     EXPECT_EQ(timesDecoded(0), 1);
@@ -318,7 +318,7 @@ TEST_F(Browse, StopKeepsTheThumbnailsMadeSoFarAndEndsTheScan)
     EXPECT_FALSE(panelLewo()->isEnabled());
     EXPECT_EQ(A->BarMulti->maximum(), 60);
     EXPECT_EQ(A->BarMulti->value(), 5);
-    A->DodajAllBtnClick();  // nothing is added while the scan runs
+    A->DodajAllBtnClick(); // nothing is added while the scan runs
     EXPECT_EQ(A->Multi->count(), 0);
 
     QTest::mouseClick(A->StopBtn, Qt::LeftButton, {}, QPoint(5, 5));
@@ -345,7 +345,7 @@ TEST_F(Browse, AFolderChangeDuringAScanReplacesItWithoutWaiting)
 {
     const QString first = folder("first", numbered(60));
     const QString second = folder("second", {"b1.jpg", "b2.png", "b3.pdf"});
-    useLatch(ListPhotoFiles(first)[5], false);  // only the test lets it go
+    useLatch(ListPhotoFiles(first)[5], false); // only the test lets it go
     choose(first);
     ASSERT_TRUE(QTest::qWaitFor([] { return A->Lista->count() == 5; }, 10000));
     TDodaj* running = A->ScanThread;
@@ -389,7 +389,7 @@ TEST_F(Browse, ClosingDuringAScanStopsAndJoinsItFirst)
     destroyGlobals();
     EXPECT_EQ(A, nullptr);
     EXPECT_TRUE(latch.sawCancel);
-    QCoreApplication::processEvents();  // calls the scan had queued find no window
+    QCoreApplication::processEvents(); // calls the scan had queued find no window
 }
 
 TEST_F(Browse, EmptyFoldersAndEmptyPaths)
@@ -516,7 +516,7 @@ TEST_F(Browse, PhotoDetailsComeFromTheHeaderOnly)
         const char* size;
     } steps[] = {
         {iBig, "640 pix", "480 pix", "2,86 Mb"},
-        {iMissing, "640 pix", "480 pix", "2,86 Mb"},  // a failed read leaves the labels
+        {iMissing, "640 pix", "480 pix", "2,86 Mb"}, // a failed read leaves the labels
         {iPng, "300 pix", "200 pix", "0,00 Mb"},
         {iNoName, "", "", ""},
     };
@@ -539,7 +539,7 @@ TEST_F(Browse, DoubleClicksOpenThePreviewOrTheNotice)
     zk::test::writeAll(photo, zk::encodeJpeg(filled(300, 200, Qt::red), 90).value());
     const QString bad = photos.filePath("bad.jpg");
     zk::test::writeAll(bad, "not a photo");
-    QStringList layout;  // the preview's panels while it is shown
+    QStringList layout; // the preview's panels while it is shown
     duringModal = [&](zk::Form& f) {
         if (&f == static_cast<zk::Form*>(FPrev))
             layout << QString("panel1 %1 panel2 %2 image2 %3")
@@ -550,7 +550,7 @@ TEST_F(Browse, DoubleClicksOpenThePreviewOrTheNotice)
 
     const struct {
         zk::ThumbList* list;
-        QString file;  // empty: nothing selected
+        QString file; // empty: nothing selected
         QStringList windows;
         QStringList messages;
     } cases[] = {
@@ -559,7 +559,7 @@ TEST_F(Browse, DoubleClicksOpenThePreviewOrTheNotice)
         {A->Lista, bad, {}, {QString::fromUtf8("Błędny format pliku !!!")}},
         {A->Multi, {}, {"FZaznacz"}, {}},
         {A->Multi, photo, {"FPrev"}, {}},
-        {A->Multi, bad, {"FPrev"}, {}},  // no message: the preview opens empty
+        {A->Multi, bad, {"FPrev"}, {}}, // no message: the preview opens empty
     };
     for (const auto& c : cases) {
         shown.clear();
@@ -588,7 +588,7 @@ TEST_F(Browse, HelpPagesByBrandAndTheLogoWaitsForAdding)
         bool brand;
         bool adding;
         bool f1;
-        const char* url;  // empty: nothing opened
+        const char* url; // empty: nothing opened
     } cases[] = {
         {true, false, false, "https://www.zenkavo.pl/index.php?&action=p_zenkavo"},
         {true, false, true, "http://www.zenkavo.pl/pomoc1.htm"},
@@ -611,4 +611,4 @@ TEST_F(Browse, HelpPagesByBrandAndTheLogoWaitsForAdding)
     A->LabBrand = true;
 }
 
-}  // namespace
+} // namespace

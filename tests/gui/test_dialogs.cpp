@@ -60,8 +60,8 @@ int* member(TBorderlessDialog& d)
 // Runs fn inside the modal loop once the window is up.
 void whenShown(zk::Form& f, std::function<void()> fn)
 {
-    QObject::connect(&f, &zk::Form::shownModal, &f, [fn] { QTimer::singleShot(0, fn); },
-                     Qt::SingleShotConnection);
+    QObject::connect(
+        &f, &zk::Form::shownModal, &f, [fn] { QTimer::singleShot(0, fn); }, Qt::SingleShotConnection);
 }
 
 struct ModalHandlerReset {
@@ -75,12 +75,12 @@ struct Press {
     const char* dialog;
     const char* button;
     int result;
-    std::optional<int> member;  // the result member afterwards
+    std::optional<int> member; // the result member afterwards
 };
 
 const Press kPresses[] = {
     {"FDoWyslania", "DalejBtn", 1, {}}, {"FDoWyslania", "WrocBtn", 2, {}}, {"FZachowac", "DodajBtn", 1, 1},
-    {"FZachowac", "DodajAllBtn", 2, 0}, {"FZamknac", "DodajBtn", 1, 1},   {"FZamknac", "DodajAllBtn", 2, 0},
+    {"FZachowac", "DodajAllBtn", 2, 0}, {"FZamknac", "DodajBtn", 1, 1},    {"FZamknac", "DodajAllBtn", 2, 0},
     {"FPowrot", "DodajBtn", 1, 1},      {"FPowrot", "DodajAllBtn", 2, 0},  {"FPytanie", "DodajBtn", 1, {}},
     {"FPytanie", "UsunBtn", 2, {}},     {"FZalogowac", "WrocBtn", 1, {}},  {"FZaznacz", "WrocBtn", 1, {}},
     {"FProsze", "WrocBtn", 1, {}},      {"FGotowe", "DodajBtn", 1, {}},    {"FStan", "DodajBtn", 1, {}},
@@ -202,7 +202,7 @@ TEST(Dialogs, EscapeAnswersNothingExceptNoInPowrot)
 struct Look {
     const char* dialog;
     QSize size;
-    const char* text;  // of Label1, as the system writes it; nullptr: not checked
+    const char* text; // of Label1, as the system writes it; nullptr: not checked
     bool onTop;
 };
 
@@ -291,7 +291,7 @@ TEST(Dialogs, ReviewShowsTheRowsItIsGiven)
     EXPECT_EQ(d.Razem->editTriggers(), QAbstractItemView::NoEditTriggers);
 
     d.setRows({{"10x15", QString::fromUtf8("Błysk"), 7}, {"13x18", "Matowy", 1}});
-    d.setRows({{"Album 20x20", "", 24}});  // a second order replaces the rows
+    d.setRows({{"Album 20x20", "", 24}}); // a second order replaces the rows
     ASSERT_EQ(d.Razem->rowCount(), 1);
     EXPECT_EQ(d.Razem->item(0, 0)->text(), "Album 20x20");
     EXPECT_EQ(d.Razem->item(0, 1)->text(), "");
@@ -334,4 +334,4 @@ TEST(MinorWindows, AboutLinksWaitTimerAndPopupPlace)
     popup.hide();
 }
 
-}  // namespace
+} // namespace

@@ -43,8 +43,8 @@ protected:
 // Runs fn inside the modal loop once the window is up.
 void whenShown(zk::Form& f, std::function<void()> fn)
 {
-    QObject::connect(&f, &zk::Form::shownModal, &f, [fn] { QTimer::singleShot(0, fn); },
-                     Qt::SingleShotConnection);
+    QObject::connect(
+        &f, &zk::Form::shownModal, &f, [fn] { QTimer::singleShot(0, fn); }, Qt::SingleShotConnection);
 }
 
 TEST(Form, ShowModalReturnsTheResultAndActivatesOnce)
@@ -75,7 +75,7 @@ TEST(Form, HidingDoesNotEndTheLoop)
         f.hide();
         QTest::qWait(20);
         stillInLoop = f.inModalLoop();
-        f.show();  // coming back from the tray
+        f.show(); // coming back from the tray
         f.setModalResult(zk::mrOk);
     });
     EXPECT_EQ(f.ShowModal(), zk::mrOk);
@@ -218,4 +218,4 @@ TEST(Form, QuitEndsTheLoopWithCancel)
     EXPECT_EQ(g.ShowModal(), zk::mrCancel);
 }
 
-}  // namespace
+} // namespace

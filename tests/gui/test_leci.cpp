@@ -64,7 +64,8 @@ protected:
         release = false;
         if (finishes && !FLeci->Cancelled) {
             DM->SendFinished = true;
-            QMetaObject::invokeMethod(FLeci, [] { FLeci->WrocBtnClick(); }, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                FLeci, [] { FLeci->WrocBtnClick(); }, Qt::BlockingQueuedConnection);
         }
     }
 };
@@ -148,7 +149,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return thread->runs == before + 1 && thread->running(); }, 5000));
     }
 
-    void waitIdle() { ASSERT_TRUE(QTest::qWaitFor([&] { return !thread->running(); }, 5000)); }
+    void waitIdle()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !thread->running(); }, 5000));
+    }
 
     static QStringList captions(zk::ThumbList* list, Caption which)
     {
@@ -164,11 +168,11 @@ protected:
     QStringList modals;
     QStringList messages;
     QStringList urls;
-    QString powrotButton = "DodajAllBtn";  // "Nie"
+    QString powrotButton = "DodajAllBtn"; // "Nie"
     QString powrotQuestion;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(LeciTest, FreshStartCopiesTheOrderAndStartsOneRun)
 {
@@ -228,16 +232,16 @@ TEST_F(LeciTest, FreshStartTakesTheListOfTheEdition)
         bool mailOnly;
         QStringList expected;
     } cases[] = {
-        {1, false, formatList},  {9, false, formatList}, {40, false, formatList},
-        {20, false, {}},  // gadgets: the designer's finished products (none yet)
-        {10, false, {}},         {20, true, mainList},   {1, true, mainList},
+        {1, false, formatList}, {9, false, formatList}, {40, false, formatList},
+        {20, false, {}}, // gadgets: the designer's finished products (none yet)
+        {10, false, {}},        {20, true, mainList},   {1, true, mainList},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "paper " << c.paper << " mail-only " << c.mailOnly);
         FWybrane->PaperCode = c.paper;
         A->MailOnlyEdition = c.mailOnly;
         FLeci->FreshStart = true;
-        FLeci->show();  // FormShow only: no run starts
+        FLeci->show(); // FormShow only: no run starts
         EXPECT_EQ(captions(FLeci->Multi, Caption::Bottom), c.expected);
         FLeci->hide();
     }
@@ -329,7 +333,7 @@ TEST_F(LeciTest, ReconnectResumesOnlyAnIdleThread)
     FLeci->BarSmall->setValue(40);
     FLeci->FreshStart = true;
     FLeci->PrepareOrder = false;
-    DM->SendFinished = true;  // as a run that ended after the cancel may leave it
+    DM->SendFinished = true; // as a run that ended after the cancel may leave it
 
     QTest::mouseClick(FLeci->Polacz, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return thread->runs == 2 && thread->running(); }, 5000));
@@ -389,8 +393,8 @@ TEST_F(LeciTest, MinimisingKeepsTheModalLoopAndTheIconBringsTheWindowsBack)
         FLeci->TrayIconMessage(QSystemTrayIcon::DoubleClick);
         stillAwayAfterDoubleClick = tray ? !FLeci->isVisible() : FLeci->isMinimized();
         FLeci->TrayIconMessage(QSystemTrayIcon::Trigger);
-        back = FLeci->isVisible() && !FLeci->isMinimized() && FWybrane->isVisible() && !FWybrane->isMinimized()
-               && A->TrayIcon == nullptr;
+        back = FLeci->isVisible() && !FLeci->isMinimized() && FWybrane->isVisible() && !FWybrane->isMinimized() &&
+               A->TrayIcon == nullptr;
         thread->release = true;
     };
     const int result = FLeci->ShowModal();
@@ -415,8 +419,8 @@ TEST_F(LeciTest, TrayIconGoesOnlyOnAClickWhileSending)
         bool sending;
         bool removed;
     } cases[] = {
-        {QSystemTrayIcon::Trigger, true, true},       {QSystemTrayIcon::Context, true, true},
-        {QSystemTrayIcon::DoubleClick, true, false},  {QSystemTrayIcon::MiddleClick, true, false},
+        {QSystemTrayIcon::Trigger, true, true},      {QSystemTrayIcon::Context, true, true},
+        {QSystemTrayIcon::DoubleClick, true, false}, {QSystemTrayIcon::MiddleClick, true, false},
         {QSystemTrayIcon::Trigger, false, false},
     };
     for (const Case& c : cases) {
@@ -439,9 +443,9 @@ TEST_F(LeciTest, CloseRuleAndTheFormatWindowAfterwards)
         bool closes;
         bool formatShown;
     } cases[] = {
-        {1, false, false, false, false, false},  // a run is going
-        {1, false, true, false, true, true},     {9, false, false, true, true, true},
-        {40, false, true, false, true, false},   {20, false, true, false, true, false},
+        {1, false, false, false, false, false}, // a run is going
+        {1, false, true, false, true, true},    {9, false, false, true, true, true},
+        {40, false, true, false, true, false},  {20, false, true, false, true, false},
         {1, true, true, false, true, false},
     };
     for (const Case& c : cases) {

@@ -24,8 +24,8 @@ struct Next : ::testing::Test {
     zk::test::TempHome home;
     QStringList asked;
     QStringList messages;
-    int wymus = 1;        // the answer of the format-mode dialog
-    int profile = 1;      // the answer of the profile dialog
+    int wymus = 1;   // the answer of the format-mode dialog
+    int profile = 1; // the answer of the profile dialog
     std::function<void()> inFormatWindow = [] {};
 
     void SetUp() override
@@ -186,7 +186,11 @@ TEST_F(Next, ThePhotoCountShowsTheListAsItComesBack)
         std::function<void()> inFormatWindow;
         const char* count;
     } cases[] = {
-        {"photos removed", [] { FWybrane->Multi->removeItems({0, 2}); }, "1"},
+        {"photos removed",
+         [] {
+             FWybrane->Multi->removeItems({0, 2});
+         },
+         "1"},
         {"sent (the list emptied)", [] { FWybrane->Multi->clear(); }, "0"},
         {"nothing changed", [] {}, "3"},
     };
@@ -226,4 +230,4 @@ TEST_F(Next, ClosingTheProgramFromTheFormatWindowShowsNothingAgain)
     EXPECT_EQ(A->Multi->parentWidget(), A->PanelPrawo);
 }
 
-}  // namespace
+} // namespace

@@ -13,9 +13,9 @@
 #include "disc/Cdunit.h"
 #include "lab/Data.h"
 #include "lab/Leci.h"
+#include "lab/Logowanie.h"
 #include "order/Odbior.h"
 #include "order/Wybrane.h"
-#include "lab/Logowanie.h"
 #include "order/rules/Opis.h"
 #include "platform/ui/FolderTree.h"
 #include "platform/ui/Messages.h"
@@ -30,8 +30,8 @@
 #include <QLockFile>
 #include <QTest>
 #include <QTimer>
-#include <qpa/qwindowsysteminterface.h>
 #include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
 
 namespace {
 
@@ -68,7 +68,7 @@ QImage swatch(QColor c)
 // The program's windows over a fresh program folder.
 struct MainWindow : ::testing::Test {
     zk::test::TempHome home;
-    QStringList shown;  // modal windows asked, in order
+    QStringList shown; // modal windows asked, in order
 
     void SetUp() override
     {
@@ -158,7 +158,7 @@ TEST_F(MainWindow, NothingHappensWhileAddingPhotos)
 TEST_F(MainWindow, ClicksMadeWhileAddingAreDroppedNotReplayed)
 {
     QList<bool> helpWhileAdding;
-    QStringList messages;  // Next without a catalogue would say so
+    QStringList messages; // Next without a catalogue would say so
     zk::setMessageSink([&](const zk::Message& m) {
         messages << m.text;
         return int(zk::IdOk);
@@ -171,13 +171,13 @@ TEST_F(MainWindow, ClicksMadeWhileAddingAreDroppedNotReplayed)
     ASSERT_TRUE(QTest::qWaitFor([] { return !A->FirstActivation; }, 5000));
     QStringList names;
     for (int i = 20; i > 0; --i)
-        names << QString("p%1.jpg").arg(i, 2, 10, QChar('0'));  // sorting would reverse them
+        names << QString("p%1.jpg").arg(i, 2, 10, QChar('0')); // sorting would reverse them
 
     const struct {
         const char* button;
         bool f1;
-    } cases[] = {{"DodajAllBtn", false}, {"UsunAllBtn", false}, {"SortBtn", false}, {"DalejBtn", false},
-                 {"Kata", false},  // the home folder, which would be scanned
+    } cases[] = {{"DodajAllBtn", false}, {"UsunAllBtn", false}, {"SortBtn", false},
+                 {"DalejBtn", false},    {"Kata", false}, // the home folder, which would be scanned
                  {"DodajAllBtn", true}};
     for (const auto& c : cases) {
         A->UsunAllBtnClick();
@@ -230,7 +230,7 @@ TEST_F(MainWindow, RemovingSelectedAndAll)
 {
     fillFolder({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
     A->DodajAllBtnClick();
-    A->UsunBtnClick();  // nothing selected: nothing removed
+    A->UsunBtnClick(); // nothing selected: nothing removed
     EXPECT_EQ(A->Multi->count(), 4);
     A->Multi->setSelected(1, true);
     A->Multi->setSelected(3, true);
@@ -248,8 +248,8 @@ TEST_F(MainWindow, SortingMovesWholeItemsWithTheirRecords)
     A->DodajAllBtnClick();
     for (int i = 0; i < 4; ++i)
         A->Multi->setCaption(i, Caption::Info, "format " + A->Multi->caption(i, Caption::Bottom));
-    A->Multi->payload<TOpis>(0)->WantProfile = true;       // b.jpg
-    A->Multi->payload<TOpis>(2)->WantAutoLevels = true;    // a.jpg
+    A->Multi->payload<TOpis>(0)->WantProfile = true;    // b.jpg
+    A->Multi->payload<TOpis>(2)->WantAutoLevels = true; // a.jpg
     const QColor bPicture = A->Multi->picture(0).pixelColor(5, 5);
     A->Multi->select(0);
     A->SortBtnClick();
@@ -339,12 +339,12 @@ TEST_F(MainWindow, ArchiveListingLeavesOutHiddenEntries)
     const struct {
         QStringList folders;
         QStringList files;
-        QStringList listed;  // in the old file system's name order
+        QStringList listed; // in the old file system's name order
     } cases[] = {
         {{"Zlecenie b", ".git", "2026-01-02-10-11"},
          {"a.txt", ".DS_Store", ".zamek"},
          {"2026-01-02-10-11", "a.txt", "Zlecenie b"}},
-        {{".ukryty"}, {".plik"}, {}},  // nothing to list: the archive window stays shut
+        {{".ukryty"}, {".plik"}, {}}, // nothing to list: the archive window stays shut
     };
     for (const auto& c : cases) {
         QDir(home.file("Archiwum")).removeRecursively();
@@ -379,16 +379,16 @@ TEST_F(MainWindow, ValidMessagesComeAfterTheLoginAtTheFirstActivation)
 
 TEST_F(MainWindow, EveryWindowExistsOnce)
 {
-    for (QWidget* w : QList<QWidget*>{A, FLogin, FWybrane, FOdbior, FCD, FEdit, FLeci, FArchiwum, FPrev,
-                                      FStan, FAbout, FFormat, FWymus, FPapier, FPowrot, FProsze, FWait,
-                                      FPytanie, FProfil, FDoWyslania, FZaznacz, FZachowac, FZalogowac,
-                                      FZamknac, FGotowe, FWarn, FWyborGadzetow, FGadzety, FPodgladFormatu,
-                                      Druk, FKal, FWersja, FSaturacja, Form1}) {
+    for (QWidget* w : QList<QWidget*>{
+             A,        FLogin,          FWybrane, FOdbior,   FCD,        FEdit,      FLeci,   FArchiwum, FPrev,
+             FStan,    FAbout,          FFormat,  FWymus,    FPapier,    FPowrot,    FProsze, FWait,     FPytanie,
+             FProfil,  FDoWyslania,     FZaznacz, FZachowac, FZalogowac, FZamknac,   FGotowe, FWarn,     FWyborGadzetow,
+             FGadzety, FPodgladFormatu, Druk,     FKal,      FWersja,    FSaturacja, Form1}) {
         ASSERT_NE(w, nullptr);
         EXPECT_FALSE(w->objectName().isEmpty());
     }
     EXPECT_NE(DM, nullptr);
-    createGlobals();  // a second call creates nothing new
+    createGlobals(); // a second call creates nothing new
     EXPECT_EQ(A->objectName(), "A");
 }
 
@@ -417,4 +417,4 @@ TEST(MainWindowLock, SecondClientLeavesTheFirstOnesTempFiles)
     zk::Form::setModalHandler({});
 }
 
-}  // namespace
+} // namespace

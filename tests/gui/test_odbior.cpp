@@ -32,7 +32,7 @@ const QString PartnerMessage = QString::fromUtf8(
 
 struct Point {
     const char* adr;
-    const char* abr;  // nullptr: no attribute
+    const char* abr; // nullptr: no attribute
     const char* partner;
 };
 struct City {
@@ -92,10 +92,7 @@ protected:
     {
         zk::test::writeAll(home.file(file), zk::base64Lines(catalogueXml(cities)));
     }
-    void writeIni(const QByteArray& section)
-    {
-        zk::test::writeAll(home.file("zenkavo.ini"), "[Odbior]\r\n" + section);
-    }
+    void writeIni(const QByteArray& section) { zk::test::writeAll(home.file("zenkavo.ini"), "[Odbior]\r\n" + section); }
 
     // Shows the window as its callers do and waits for its activation.
     void show(TFOdbior& w)
@@ -121,7 +118,7 @@ TEST_F(OdbiorTest, SavedChoiceIsRestoredAndNoPointRefusesTheOrder)
 {
     const struct {
         const char* name;
-        QByteArray ini;  // empty: no section at all
+        QByteArray ini; // empty: no section at all
         int city;
         int point;
         QString symbol;
@@ -145,7 +142,7 @@ TEST_F(OdbiorTest, SavedChoiceIsRestoredAndNoPointRefusesTheOrder)
             writeIni(c.ini);
         messages.clear();
         TFOdbior w;
-        w.PointSymbol = "OLD";  // the code of an earlier order
+        w.PointSymbol = "OLD"; // the code of an earlier order
         show(w);
         EXPECT_EQ(w.Miasto->count(), 4);
         EXPECT_EQ(w.Miasto->currentIndex(), c.city);
@@ -163,7 +160,7 @@ TEST_F(OdbiorTest, SavedChoiceIsRestoredAndNoPointRefusesTheOrder)
             click(w.Nagraj);
             EXPECT_EQ(w.OrderRoute, 0);
             EXPECT_TRUE(w.isVisible());
-            click(w.PocztaBox);  // post needs no point
+            click(w.PocztaBox); // post needs no point
             click(w.Nagraj);
             EXPECT_EQ(w.OrderRoute, 1);
             EXPECT_FALSE(w.isVisible());
@@ -181,7 +178,7 @@ TEST_F(OdbiorTest, PartnerNoticeOncePerShowingAndOnNonPartnerChoices)
     const struct {
         const char* name;
         std::function<void()> act;
-        int notices;  // new notices after the step
+        int notices; // new notices after the step
         QString symbol;
     } steps[] = {
         {"first showing, first point not a partner", [&] { show(w); }, 1, "WAW1"},
@@ -194,7 +191,13 @@ TEST_F(OdbiorTest, PartnerNoticeOncePerShowingAndOnNonPartnerChoices)
         {"post unticked: the point step again", [&] { click(w.PocztaBox); }, 1, "KRK1"},
         {"back", [&] { click(w.WrocBtn); }, 0, "KRK1"},
         {"next showing", [&] { show(w); }, 1, "WAW1"},
-        {"second lab: no notice", [&] { click(w.WrocBtn); A->LabBrand = false; show(w); }, 0, "WAW1"},
+        {"second lab: no notice",
+         [&] {
+             click(w.WrocBtn);
+             A->LabBrand = false;
+             show(w);
+         },
+         0, "WAW1"},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.name);
@@ -233,7 +236,7 @@ TEST_F(OdbiorTest, PostThenOtherAddressThenPointAgain)
         EXPECT_EQ(w.Adres->isEnabled(), s.otherEnabled);
         EXPECT_EQ(w.Miasto->isEnabled(), !s.post);
         EXPECT_EQ(w.Punkt->isEnabled(), !s.post);
-        EXPECT_EQ(w.PointSymbol, "KRK1");  // post leaves the point's code alone
+        EXPECT_EQ(w.PointSymbol, "KRK1"); // post leaves the point's code alone
     }
 
     // The typed address reaches the order on one line.
@@ -270,7 +273,7 @@ TEST_F(OdbiorTest, PriceVariantTwoSendsPartnerByPost)
     EXPECT_EQ(w.Symbol->text(), "YYY");
     click(w.InnyBox);
     EXPECT_EQ(w.Symbol->text(), "PARTNER");
-    click(w.PocztaBox);  // unticked: still the partner code
+    click(w.PocztaBox); // unticked: still the partner code
     EXPECT_EQ(w.PointSymbol, "PARTNER");
     EXPECT_EQ(w.Symbol->text(), "PARTNER");
     click(w.PocztaBox);
@@ -281,7 +284,8 @@ TEST_F(OdbiorTest, PriceVariantTwoSendsPartnerByPost)
 
 TEST_F(OdbiorTest, BorderButtonsAndColours)
 {
-    const QStringList six = {QString::fromUtf8("biała"), "czarna", QString::fromUtf8("żółta"), "czerwona", "zielona", "niebieska"};
+    const QStringList six = {
+        QString::fromUtf8("biała"), "czarna", QString::fromUtf8("żółta"), "czerwona", "zielona", "niebieska"};
     const struct {
         int paper;
         int serviceKind;
@@ -302,9 +306,9 @@ TEST_F(OdbiorTest, BorderButtonsAndColours)
         EXPECT_EQ(w.RamkaKolor->Items(), c.colours);
         EXPECT_EQ(w.RamkaKolor->ItemIndex(), -1);
         EXPECT_FALSE(w.RamkaKolor->isEnabled());
-        for (QWidget* b : {static_cast<QWidget*>(w.Ramka4Box), static_cast<QWidget*>(w.Ramka10Box),
-                           static_cast<QWidget*>(w.RamkaKolor), static_cast<QWidget*>(w.Label6),
-                           static_cast<QWidget*>(w.Label9)})
+        for (QWidget* b :
+             {static_cast<QWidget*>(w.Ramka4Box), static_cast<QWidget*>(w.Ramka10Box),
+              static_cast<QWidget*>(w.RamkaKolor), static_cast<QWidget*>(w.Label6), static_cast<QWidget*>(w.Label9)})
             EXPECT_EQ(b->isVisibleTo(&w), c.borderShown) << b->objectName().toStdString();
     }
 
@@ -320,7 +324,13 @@ TEST_F(OdbiorTest, BorderButtonsAndColours)
         {"red", [&] { click(w.RamkaKolor->button(3)); }, true, false, 3},
         {"10 mm releases 4 mm and starts at white", [&] { click(w.Ramka10Box); }, false, true, 0},
         {"10 mm again: no border", [&] { click(w.Ramka10Box); }, false, false, -1},
-        {"4 mm, then a new showing", [&] { click(w.Ramka4Box); click(w.WrocBtn); show(w); }, false, false, -1},
+        {"4 mm, then a new showing",
+         [&] {
+             click(w.Ramka4Box);
+             click(w.WrocBtn);
+             show(w);
+         },
+         false, false, -1},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.name);
@@ -384,7 +394,7 @@ TEST_F(OdbiorTest, RemarksShownByF10KeepLineBreaksAsCrLfWithin380Characters)
     QTest::keyClicks(w.Uwagi, "bc");
     EXPECT_EQ(w.Uwagi->toPlainText(), QString(379, QLatin1Char('a')) + "b");
     w.Uwagi->moveCursor(QTextCursor::Start);
-    QTest::keyClicks(w.Uwagi, "X");  // refused, not pushed out at the end
+    QTest::keyClicks(w.Uwagi, "X"); // refused, not pushed out at the end
     EXPECT_EQ(w.Uwagi->toPlainText(), QString(379, QLatin1Char('a')) + "b");
     QGuiApplication::clipboard()->setText("xyz");
     w.Uwagi->paste();
@@ -392,7 +402,7 @@ TEST_F(OdbiorTest, RemarksShownByF10KeepLineBreaksAsCrLfWithin380Characters)
     w.Uwagi->setPlainText(QString(500, QLatin1Char('z')));
     EXPECT_EQ(w.Uwagi->toPlainText().size(), 380);
 
-    QTest::keyClick(w.Uwagi, Qt::Key_F10, Qt::ShiftModifier);  // F10 whatever has the focus
+    QTest::keyClick(w.Uwagi, Qt::Key_F10, Qt::ShiftModifier); // F10 whatever has the focus
     EXPECT_EQ(shown(), std::make_tuple(false, false, true));
 
     // Still there, hidden, in the next order.
@@ -405,7 +415,7 @@ TEST_F(OdbiorTest, RemarksShownByF10KeepLineBreaksAsCrLfWithin380Characters)
 TEST_F(OdbiorTest, BrandedInstallationReadsDaneDat)
 {
     writeCatalogue(Standard);
-    writeIni("Miasto=3\r\nPunkt=1\r\n");  // not used by a branded installation
+    writeIni("Miasto=3\r\nPunkt=1\r\n"); // not used by a branded installation
     A->BrandedInstall = true;
     A->LabBrand = true;
     zk::test::writeAll(home.file("dane.dat"),
@@ -421,7 +431,7 @@ TEST_F(OdbiorTest, BrandedInstallationReadsDaneDat)
     EXPECT_EQ(w.PointSymbol, "POZ1");
     choose(w.Punkt, 1);
     EXPECT_EQ(w.Symbol->text(), "POZ2");
-    choose(w.Miasto, 0);  // the list stays
+    choose(w.Miasto, 0); // the list stays
     EXPECT_EQ(w.Punkt->count(), 2);
     EXPECT_TRUE(messages.isEmpty());
 
@@ -512,7 +522,7 @@ TEST_F(OdbiorTest, SendStoresTheChoiceForTheNextShowing)
     EXPECT_EQ(w.Miasto->currentIndex(), 3);
     EXPECT_EQ(w.Punkt->currentIndex(), 1);
     EXPECT_EQ(w.PointSymbol, "LDZ2");
-    EXPECT_TRUE(w.FakturaBox->Down());  // kept between orders
+    EXPECT_TRUE(w.FakturaBox->Down()); // kept between orders
     EXPECT_FALSE(w.KartaVISA->Down());
     EXPECT_FALSE(w.KartaVISA->isVisibleTo(&w));
 
@@ -567,4 +577,4 @@ TEST_F(OdbiorTest, LinksOpenTheLabsPages)
                                  "https://www.zenkavo.pl/index.php?&action=k_punkty_przyjec"}));
 }
 
-}  // namespace
+} // namespace

@@ -49,7 +49,8 @@ protected:
 // Runs fn inside the modal loop once the window is up.
 void whenShown(zk::Form& f, std::function<void()> fn)
 {
-    QObject::connect(&f, &zk::Form::shownModal, &f, [fn] { QTimer::singleShot(0, fn); }, Qt::SingleShotConnection);
+    QObject::connect(
+        &f, &zk::Form::shownModal, &f, [fn] { QTimer::singleShot(0, fn); }, Qt::SingleShotConnection);
 }
 
 // The point a customer clicks: the middle of the choice's title, which lies
@@ -98,10 +99,10 @@ TEST_F(Options, EachPictureAnswersItsValueAndCloses)
             if (receiver)
                 QTest::mouseClick(receiver, Qt::LeftButton, {}, receiver->mapFrom(d->panel(), at));
             if (d->inModalLoop())
-                d->close();  // the click missed: end the showing, the checks below fail
+                d->close(); // the click missed: end the showing, the checks below fail
         });
         EXPECT_EQ(d->ShowModal(), zk::mrOk);
-        EXPECT_EQ(receiver, button);  // texts over a picture let the click through
+        EXPECT_EQ(receiver, button); // texts over a picture let the click through
         EXPECT_FALSE(d->isVisible());
         EXPECT_EQ(d->Answer, p.answer);
         if (member) {
@@ -163,8 +164,8 @@ TEST_F(Options, CloseAndEscapeLeaveTheAnswer)
         int before;
         int after;
     } cases[] = {
-        {"FWyborGadzetow", 4, 4}, {"FWyborGadzetow", 0, 0}, {"FWersja", 1, 1}, {"FWersja", 0, 0},
-        {"FPapier", 4, 1},        {"FWymus", 1, 1},         {"FWymus", 0, 0},  {"FProfil", 1, 1},
+        {"FWyborGadzetow", 4, 4}, {"FWyborGadzetow", 0, 0}, {"FWersja", 1, 1},    {"FWersja", 0, 0},
+        {"FPapier", 4, 1},        {"FWymus", 1, 1},         {"FWymus", 0, 0},     {"FProfil", 1, 1},
         {"FProfil", 0, 0},        {"FSaturacja", 1, 1},     {"FSaturacja", 0, 0},
     };
     for (const auto& c : cases) {
@@ -212,19 +213,38 @@ TEST_F(Options, LookOfEachDialog)
         QSize size;
         OptionTarget target;
         QSize pictures;
-        std::vector<const char*> texts;  // some texts it shows
+        std::vector<const char*> texts; // some texts it shows
     } looks[] = {
-        {"FWyborGadzetow", "Wybór usługi", {459, 292}, OptionTarget::ServiceKind, {206, 206},
+        {"FWyborGadzetow",
+         "Wybór usługi",
+         {459, 292},
+         OptionTarget::ServiceKind,
+         {206, 206},
          {"Wybierz rodzaj usługi", "wyślij zdjęcia", "fotoksiążka"}},
-        {"FWersja", "Wersja programu", {800, 463}, OptionTarget::ProfessionalMode, {364, 385},
+        {"FWersja",
+         "Wersja programu",
+         {800, 463},
+         OptionTarget::ProfessionalMode,
+         {364, 385},
          {"WERSJA PROFESJONALNA", "WERSJA STANDARDOWA"}},
-        {"FPapier", "Papier", {319, 477}, OptionTarget::PaperCode, {228, 155},
+        {"FPapier",
+         "Papier",
+         {319, 477},
+         OptionTarget::PaperCode,
+         {228, 155},
          {"Wybór urządzenia kopiującego", "d-lab. 3", "durst Theta 76"}},
-        {"FWymus", "Format", {800, 508}, OptionTarget::WymusBox, {364, 398},
-         {"FORMAT CYFROWY", "FORMAT TRADYCYJNY"}},
-        {"FProfil", "Profil", {800, 463}, OptionTarget::DefaultProfile, {364, 385},
+        {"FWymus", "Format", {800, 508}, OptionTarget::WymusBox, {364, 398}, {"FORMAT CYFROWY", "FORMAT TRADYCYJNY"}},
+        {"FProfil",
+         "Profil",
+         {800, 463},
+         OptionTarget::DefaultProfile,
+         {364, 385},
          {"ZDJĘCIA Z PROFILEM ICC", "ZDJĘCIA BEZ PROFILU ICC"}},
-        {"FSaturacja", "Nasycenie kolorów", {800, 463}, OptionTarget::MoreSaturation, {364, 385},
+        {"FSaturacja",
+         "Nasycenie kolorów",
+         {800, 463},
+         OptionTarget::MoreSaturation,
+         {364, 385},
          {"ZDJĘCIA BEZ PROFILU ICC"}},
     };
     for (const auto& l : looks) {
@@ -261,4 +281,4 @@ TEST_F(Options, LookOfEachDialog)
     EXPECT_EQ(strip->palette().color(QPalette::WindowText), QColor(Qt::white));
 }
 
-}  // namespace
+} // namespace

@@ -18,8 +18,8 @@ namespace {
 
 void whenShown(zk::Form& f, std::function<void()> fn)
 {
-    QObject::connect(&f, &zk::Form::shownModal, &f, [fn] { QTimer::singleShot(0, fn); },
-                     Qt::SingleShotConnection);
+    QObject::connect(
+        &f, &zk::Form::shownModal, &f, [fn] { QTimer::singleShot(0, fn); }, Qt::SingleShotConnection);
 }
 
 void click(QWidget* w)
@@ -205,14 +205,14 @@ TEST(ImageView, ZoomNeverBelowOnePercentAndScrollsWhenLarger)
 
     // Larger than the view: scroll bars reach the whole photo.
     view.resize(200, 150);
-    view.setZoom(10);  // 400 x 300 on the screen
+    view.setZoom(10); // 400 x 300 on the screen
     EXPECT_EQ(view.displayedSize(), QSize(400, 300));
     EXPECT_EQ(view.horizontalScrollBar()->maximum(), 400 - view.viewport()->width());
     EXPECT_EQ(view.verticalScrollBar()->maximum(), 300 - view.viewport()->height());
     view.fit();
     EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(view.verticalScrollBar()->maximum(), 0);
-    EXPECT_DOUBLE_EQ(view.zoom(), 5.0);  // 200 / 4000
+    EXPECT_DOUBLE_EQ(view.zoom(), 5.0); // 200 / 4000
 }
 
-}  // namespace
+} // namespace

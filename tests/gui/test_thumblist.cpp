@@ -47,14 +47,11 @@ struct ThumbListUser : ::testing::Test {
             list->appendItem(solid({100, 80}, Qt::darkGreen), QString("/photos/%1.jpg").arg(i));
         QObject::connect(list, &ThumbList::imageSelect, [this](int i) { events << QString("select %1").arg(i); });
         QObject::connect(list, &ThumbList::imageClick, [this](int i) { events << QString("click %1").arg(i); });
-        QObject::connect(list, &ThumbList::imageDoubleClick,
-                         [this](int i) { events << QString("double %1").arg(i); });
-        QObject::connect(list, &ThumbList::mouseDown, [this](Qt::MouseButton, Qt::KeyboardModifiers, const QPoint&) {
-            events << "down";
-        });
-        QObject::connect(list, &ThumbList::mouseUp, [this](Qt::MouseButton, Qt::KeyboardModifiers, const QPoint&) {
-            events << "up";
-        });
+        QObject::connect(list, &ThumbList::imageDoubleClick, [this](int i) { events << QString("double %1").arg(i); });
+        QObject::connect(list, &ThumbList::mouseDown,
+                         [this](Qt::MouseButton, Qt::KeyboardModifiers, const QPoint&) { events << "down"; });
+        QObject::connect(list, &ThumbList::mouseUp,
+                         [this](Qt::MouseButton, Qt::KeyboardModifiers, const QPoint&) { events << "up"; });
         host.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     }
@@ -394,11 +391,8 @@ TEST_F(ThumbListItems, MoveItemsPutsThemAsOneRunAtTheInsertionPoint)
         int first;
     };
     const Case cases[] = {
-        {{1, 4}, 0, {1, 4, 0, 2, 3, 5}, 0},
-        {{0, 1}, 4, {2, 3, 0, 1, 4, 5}, 2},
-        {{4, 1}, 6, {0, 2, 3, 5, 1, 4}, 4},
-        {{2, 3}, 3, {0, 1, 2, 3, 4, 5}, 2},
-        {{5, 5, 9}, 0, {5, 0, 1, 2, 3, 4}, 0},
+        {{1, 4}, 0, {1, 4, 0, 2, 3, 5}, 0}, {{0, 1}, 4, {2, 3, 0, 1, 4, 5}, 2},    {{4, 1}, 6, {0, 2, 3, 5, 1, 4}, 4},
+        {{2, 3}, 3, {0, 1, 2, 3, 4, 5}, 2}, {{5, 5, 9}, 0, {5, 0, 1, 2, 3, 4}, 0},
     };
     for (const Case& c : cases) {
         ThumbList list;
@@ -496,7 +490,7 @@ TEST_F(ThumbListDrag, ArmedDragStartsAfterTheThreshold)
                              source->beginDrag(5);
                      });
     QTest::mousePress(source->viewport(), Qt::LeftButton, {}, p);
-    QTest::mouseMove(source->viewport(), p + QPoint(1, 0));  // arms from here
+    QTest::mouseMove(source->viewport(), p + QPoint(1, 0)); // arms from here
     QTest::mouseMove(source->viewport(), p + QPoint(5, 4));
     EXPECT_EQ(source->drags, 0);
     EXPECT_TRUE(source->isDragging()) << "pending";
@@ -531,8 +525,8 @@ TEST(ThumbListGeometry, IndexAtAndItemRectAgree)
         int expectedColumns;
     };
     // Viewport 620 wide: (620 - 4) / 154 = 4 columns fit.
-    for (Mode m : {Mode{"fit", 0, false, 4}, Mode{"two", 2, false, 2}, Mode{"one", 1, false, 1},
-                   Mode{"row", 0, true, 40}}) {
+    for (Mode m :
+         {Mode{"fit", 0, false, 4}, Mode{"two", 2, false, 2}, Mode{"one", 1, false, 1}, Mode{"row", 0, true, 40}}) {
         SCOPED_TRACE(m.name);
         QWidget host;
         auto* list = new ThumbList(&host);
@@ -640,7 +634,7 @@ TEST(ThumbListPainting, CellsShowSelectionPictureAndCaptions)
 TEST(ThumbListPainting, NamesAreNeverCutInFullOrCompactCells)
 {
     const struct {
-        int thumbHeight;  // 140: thumbnails; 10: the compact list
+        int thumbHeight; // 140: thumbnails; 10: the compact list
         int fontPixels;
     } cases[] = {{140, 11}, {140, 26}, {10, 11}, {10, 26}};
     for (const auto& c : cases) {
@@ -767,4 +761,4 @@ TEST(ThumbListPainting, OverlayChangingItemsDoesNotRepaintForever)
     EXPECT_EQ(draws, settled);
 }
 
-}  // namespace
+} // namespace

@@ -68,18 +68,28 @@ QStringList runStart(const QString& xmlPath, const QString& iniPath, const std::
 TEST(ShowValidMessages, ShowsValidWarningsAndKeepsSwitchedOffOnesHidden)
 {
     const QByteArray expired = warning("Stara", "2009-07-01 00:00", "2009-08-01 00:00");
-    const QByteArray info = "<info validfrom=\"2009-08-01 00:00\" validto=\"2009-09-01 00:00\"><topic>Info</topic></info>\r\n";
+    const QByteArray info =
+        "<info validfrom=\"2009-08-01 00:00\" validto=\"2009-09-01 00:00\"><topic>Info</topic></info>\r\n";
     const LoopCase cases[] = {
-        {"tick every message", document(warning("Przerwa \xb9\xbf") + info + expired + warning("Cennik")), {0, 1},
-         {QString::fromUtf8("Przerwa ąż"), "Cennik"}, {}},
+        {"tick every message",
+         document(warning("Przerwa \xb9\xbf") + info + expired + warning("Cennik")),
+         {0, 1},
+         {QString::fromUtf8("Przerwa ąż"), "Cennik"},
+         {}},
         {"no tick", document(warning("A") + warning("B")), {}, {"A", "B"}, {"A", "B"}},
         {"tick on the first of one topic hides the second", document(warning("A") + warning("A")), {0}, {"A"}, {}},
         {"unticked: both of one topic", document(warning("A") + warning("A")), {}, {"A", "A"}, {"A", "A"}},
-        {"the tick stays for the next message", document(warning("A") + warning("B") + warning("C")), {0},
-         {"A", "B", "C"}, {}},
+        {"the tick stays for the next message",
+         document(warning("A") + warning("B") + warning("C")),
+         {0},
+         {"A", "B", "C"},
+         {}},
         {"no topic keys the empty text", document(warning(QByteArray()) + warning("")), {0}, {""}, {}},
-        {"invalid dates", document(warning("A", "2009-8-1 00:00") + warning("B", "2009-08-01 00:00", "2009-02-29 00:00")),
-         {}, {}, {}},
+        {"invalid dates",
+         document(warning("A", "2009-8-1 00:00") + warning("B", "2009-08-01 00:00", "2009-02-29 00:00")),
+         {},
+         {},
+         {}},
         {"damaged file", document(warning("A")).chopped(5), {0}, {}, {}},
         {"empty file", "", {0}, {}, {}},
     };
@@ -105,10 +115,10 @@ TEST(ShowValidMessages, MissingFileShowsNothing)
 TEST(TFWarn, LinkBoxAndBackButtonWorkTheRealWindow)
 {
     zk::test::TempHome home;
-    zk::test::writeAll(home.file(kMessagesFile),
-                       document(warning("Pierwsza", "2009-08-01 00:00", "2009-09-01 00:00", "https://lab.example/info?a=1")
-                                + warning("Druga", "2009-08-01 00:00", "2009-09-01 00:00", "file:///etc/passwd")
-                                + warning("Trzecia")));
+    zk::test::writeAll(
+        home.file(kMessagesFile),
+        document(warning("Pierwsza", "2009-08-01 00:00", "2009-09-01 00:00", "https://lab.example/info?a=1") +
+                 warning("Druga", "2009-08-01 00:00", "2009-09-01 00:00", "file:///etc/passwd") + warning("Trzecia")));
     QStringList opened;
     zk::setUrlOpener([&](const QString& url) {
         opened << url;
@@ -131,11 +141,12 @@ TEST(TFWarn, LinkBoxAndBackButtonWorkTheRealWindow)
             QTest::mouseClick(window.Link, Qt::LeftButton, {}, window.Link->rect().center());
             // Tick at the first showing, untick at the second, leave the third.
             if (showing <= 2)
-                QTest::mouseClick(window.NiepokazujBox, Qt::LeftButton, {}, QPoint(6, window.NiepokazujBox->height() / 2));
+                QTest::mouseClick(window.NiepokazujBox, Qt::LeftButton, {},
+                                  QPoint(6, window.NiepokazujBox->height() / 2));
             QTest::mouseClick(window.WrocBtn, Qt::LeftButton, {}, QPoint(5, 5));
             EXPECT_EQ(window.ModalResult(), zk::mrCancel);
             if (window.ModalResult() == zk::mrNone)
-                window.setModalResult(zk::mrCancel);  // never hang the run
+                window.setModalResult(zk::mrCancel); // never hang the run
         });
     });
 
@@ -153,4 +164,4 @@ TEST(TFWarn, LinkBoxAndBackButtonWorkTheRealWindow)
     EXPECT_EQ(settings.readString("Warning", MessageKey("Pierwsza"), "0"), "1");
 }
 
-}  // namespace
+} // namespace

@@ -160,4 +160,4 @@ TEST(ButtonFaces, ThreeDistinctFacesOfTheTableSize)
     EXPECT_EQ(b.size(), QSize(60, 50));
 }
 
-}  // namespace
+} // namespace

@@ -112,7 +112,7 @@ struct Window {
     QStringList notices;
 };
 
-}  // namespace
+} // namespace
 
 TEST(FWybrane, OffersTheSurfacesOfEachPaper)
 {
@@ -178,7 +178,7 @@ TEST(FWybrane, ASurfaceKeepsOfferedFormatsAndGivesOthersTheFirstOffered)
     Window win({"13x18" + kGloss, "20x30" + kGloss, "20x30" + kGloss, "Album1"});
     win.show(1, true);
     win.selectPhotos({0, 1, 3});
-    click(win.w.Papier, 1);  // matt
+    click(win.w.Papier, 1); // matt
 
     EXPECT_EQ(win.formats(), QStringList({"10x15", "13x18"}));
     EXPECT_EQ(win.photos(), QStringList({"13x18 matowy", "10x15 matowy", "20x30" + kGloss, "Album1"}));
@@ -199,7 +199,7 @@ TEST(FWybrane, TheDynamicPlaceholderGivesWayUnlessOffered)
     EXPECT_EQ(win.formats(), QStringList{"10x...30"});
 
     win.selectPhotos({0});
-    click(win.w.Papier, 0);  // the surface it has: only the click, which relabels the same
+    click(win.w.Papier, 0); // the surface it has: only the click, which relabels the same
     EXPECT_EQ(win.photos(), QStringList{"10x...30" + kGloss});
     click(win.w.Papier, 1);
     EXPECT_EQ(win.photos(), QStringList{"15x21 matowy"});
@@ -238,7 +238,7 @@ TEST(FWybrane, PaperFiveOffersGlossOnly)
     win.show(5, true);
     EXPECT_EQ(win.surfaces(), QStringList{QString::fromUtf8("błysk")});
     EXPECT_FALSE(win.w.Border4->isVisibleTo(&win.w));
-    EXPECT_EQ(win.w.PaperCode, 5);  // catalogue paper 0 has formats
+    EXPECT_EQ(win.w.PaperCode, 5); // catalogue paper 0 has formats
     EXPECT_EQ(win.formats(), QStringList{"9x13"});
     win.selectPhotos({0});
     click(win.w.Formaty, 0);
@@ -352,9 +352,9 @@ TEST(FWybrane, ColumnsFillTheViewportWithoutAHorizontalScrollBar)
 {
     const struct {
         QSize window;
-        int photos;  // enough for a vertical scroll bar, or not
+        int photos; // enough for a vertical scroll bar, or not
     } cases[] = {{{1024, 768}, 30},
-                 {{1032, 768}, 30},  // the viewport holds five pitches, not the gap before them
+                 {{1032, 768}, 30}, // the viewport holds five pitches, not the gap before them
                  {{1024, 768}, 3},
                  {{1600, 1200}, 40},
                  {{800, 591}, 12}};
@@ -365,7 +365,7 @@ TEST(FWybrane, ColumnsFillTheViewportWithoutAHorizontalScrollBar)
             photos << "10x15" + kGloss;
         Window win(photos);
         win.show(1, true);
-        QTest::qWait(20);  // maximised to the test screen, then given the customer's size
+        QTest::qWait(20); // maximised to the test screen, then given the customer's size
         win.w.setWindowState(Qt::WindowNoState);
         win.w.setGeometry(QRect(QPoint(0, 0), c.window));
         QTest::qWait(20);

@@ -75,12 +75,12 @@ struct AtSend {
 // dialogs answered by the members below.
 struct Handoff : ::testing::Test {
     zk::test::TempHome home;
-    QStringList asked;     // the dialogs and message boxes, in order
-    QStringList messages;  // the message boxes' texts
+    QStringList asked;    // the dialogs and message boxes, in order
+    QStringList messages; // the message boxes' texts
 
     // Answers.
     int route = 2;
-    const char* pickUpFrame = nullptr;  // null: no border; "4", "10" or "both"
+    const char* pickUpFrame = nullptr; // null: no border; "4", "10" or "both"
     int frameColour = 0;
     const char* reviewButton = "DalejBtn";
     bool loginAccepts = true;
@@ -233,7 +233,7 @@ TEST_F(Handoff, ThePhotoCountLimitsOfTheHighlightedFormat)
     struct Case {
         const char* format;
         int photos;
-        QString message;  // empty: the step goes on to the pick-up window
+        QString message; // empty: the step goes on to the pick-up window
     };
     const Case cases[] = {
         {"10x15", 1, {}},
@@ -383,7 +383,11 @@ TEST_F(Handoff, TheReviewRowsComeFromTheSummaryData)
           {"10x15", "Jedwab", "3"},
           {"13x18", "Matowy", "3"}}},
         // "=" and "]" in a format name stay in the name.
-        {"odd names", 1, 0, {"A=B]C" + kGloss, "9x13"}, {{"9x13", "", "3"}, {"A=B]C", QString::fromUtf8("Błysk"), "3"}}},
+        {"odd names",
+         1,
+         0,
+         {"A=B]C" + kGloss, "9x13"},
+         {{"9x13", "", "3"}, {"A=B]C", QString::fromUtf8("Błysk"), "3"}}},
         // Other orders show each entry whole.
         {"album", 40, 4, {"Album=1]", "Album=1]", "Album2 matowy"}, {{"Album=1]", "", "6"}, {"Album2M", "", "3"}}},
     };
@@ -439,7 +443,7 @@ TEST_F(Handoff, TheArchiveAnswerReachesTheSendingWindow)
     for (const auto& [button, archive] : {std::pair{"DodajBtn", true}, std::pair{"DodajAllBtn", false}}) {
         SCOPED_TRACE(button);
         keepButton = button;
-        DM->SendFinished = true;  // left from an earlier send
+        DM->SendFinished = true; // left from an earlier send
         FLeci->ArchiveOrder = !archive;
         next();
         EXPECT_EQ(asked, kSend);
@@ -532,4 +536,4 @@ TEST_F(Handoff, ClosingAsksWhetherToEndTheProgram)
     }
 }
 
-}  // namespace
+} // namespace

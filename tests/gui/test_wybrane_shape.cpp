@@ -45,7 +45,7 @@ struct Order {
     explicit Order(const QList<Photo>& photos, bool forced = true, int serviceKind = 0)
     {
         auto* list = new zk::ThumbList;
-        list->setFont(QFont("Arial", 8));  // the main window's font, which the order list carries
+        list->setFont(QFont("Arial", 8)); // the main window's font, which the order list carries
         list->setMultiSelect(true);
         list->setThumbSize(QSize(150, 140));
         list->setThumbBackground(kCellColour);

@@ -48,19 +48,18 @@ inline void whenWaiting(zk::Form* form, std::function<void()> fn, std::function<
 {
     auto once = std::make_shared<QMetaObject::Connection>();
     const int activations = form->activateCount();
-    *once = QObject::connect(
-        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, form,
-        [once, form, activations, fn = std::move(fn), after = std::move(after)] {
-            if (!form->inModalLoop() || QApplication::activeModalWidget() != form ||
-                form->activateCount() == activations)
-                return;
-            QObject::disconnect(*once);
-            QTimer::singleShot(0, form, [fn, after] {
-                fn();
-                if (after)
-                    after();
-            });
-        });
+    *once = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, form,
+                             [once, form, activations, fn = std::move(fn), after = std::move(after)] {
+                                 if (!form->inModalLoop() || QApplication::activeModalWidget() != form ||
+                                     form->activateCount() == activations)
+                                     return;
+                                 QObject::disconnect(*once);
+                                 QTimer::singleShot(0, form, [fn, after] {
+                                     fn();
+                                     if (after)
+                                         after();
+                                 });
+                             });
 }
 
 // A press and release in the middle of a control.
@@ -85,4 +84,4 @@ inline int indexOfCaption(zk::ThumbList* list, const QString& caption)
     return -1;
 }
 
-}  // namespace road
+} // namespace road

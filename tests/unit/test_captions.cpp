@@ -49,9 +49,10 @@ TEST(SplitFormatCaption, EverySurfaceWordSplitsBackToItsDescription)
 TEST(ResolvePlaceholderFormat, TurnsPlaceholdersIntoPrintFormats)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"10x...30", "10x15"}, {"13x...", "13x18"}, {"15...", "15x21"}, {"20x...30", "20x30"},
-        {"30x...", "30x45"},   {"9x...", "9x"},     {"...", ".."},      {"10x15", "10x15"},
-        {"", ""},              {"9x13", "9x13"},
+        {"10x...30", "10x15"}, {"13x...", "13x18"}, {"15...", "15x21"},
+        {"20x...30", "20x30"}, {"30x...", "30x45"}, {"9x...", "9x"},
+        {"...", ".."},         {"10x15", "10x15"},  {"", ""},
+        {"9x13", "9x13"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(ResolvePlaceholderFormat(in), out) << in;
@@ -81,8 +82,7 @@ TEST(SortOrder, ComparesNamesCaseInsensitivelyThenPositionAsText)
     // A name that is a prefix of another sorts first; the Polish letters in
     // their alphabet order, after their base letters.
     EXPECT_EQ(SortOrder({"img10.jpg", "img1.jpg"}), (std::vector<int>{1, 0}));
-    EXPECT_EQ(SortOrder({"źdźbło", "zebra", "łąka", "lody", "ćma", "cyrk"}),
-              (std::vector<int>{5, 4, 3, 2, 1, 0}));
+    EXPECT_EQ(SortOrder({"źdźbło", "zebra", "łąka", "lody", "ćma", "cyrk"}), (std::vector<int>{5, 4, 3, 2, 1, 0}));
     // Names with the old key's separator stay in their places.
     EXPECT_EQ(SortOrder({"a*2", "a*10", "a"}), (std::vector<int>{2, 1, 0}));
     EXPECT_TRUE(SortOrder({}).empty());
@@ -97,4 +97,4 @@ TEST(TOpis, StartsEmpty)
     EXPECT_EQ(o.Price.value + o.FirstPrice.value + o.NextPrice.value, 0);
 }
 
-}  // namespace
+} // namespace

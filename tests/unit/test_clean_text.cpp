@@ -71,7 +71,7 @@ TEST(CleanOrderText, OnlySearchedCharactersGiveBlanksUnderscoresAndPlainLetters)
 
 TEST(CleanOrderText, LongestRemarkKeepsItsLength)
 {
-    const QString remark = QString::fromUtf8("Zażółć gęślą jaźń.\r\n").repeated(19);  // 380 characters
+    const QString remark = QString::fromUtf8("Zażółć gęślą jaźń.\r\n").repeated(19); // 380 characters
     ASSERT_EQ(remark.size(), 380);
     const QString cleaned = CleanOrderText(remark);
     EXPECT_EQ(cleaned.size(), 380);
@@ -79,4 +79,4 @@ TEST(CleanOrderText, LongestRemarkKeepsItsLength)
     EXPECT_TRUE(cleaned.startsWith(QString::fromUtf8("Zazolc gesla jazń.  ")));
 }
 
-}  // namespace
+} // namespace

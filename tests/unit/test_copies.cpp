@@ -13,10 +13,24 @@ TEST(Copies, TextAndStepGiveOneToNineHundredNinetyNine)
         int step;
         int copies;
     } cases[] = {
-        {"999", +1, 999}, {"998", +1, 999},  {"1", -1, 1},  {"2", -1, 1},       {"5", +1, 6},
-        {"", 0, 1},       {"", +1, 2},       {"", -1, 1},   {"0", 0, 1},        {"0", +1, 1},
-        {"-5", 0, 1},     {"abc", 0, 1},     {"abc", +1, 2}, {"12a", 0, 1},     {"1000", 0, 999},
-        {"07", 0, 7},     {"2147483647", +1, 999},          {"-2147483648", -1, 1},
+        {"999", +1, 999},
+        {"998", +1, 999},
+        {"1", -1, 1},
+        {"2", -1, 1},
+        {"5", +1, 6},
+        {"", 0, 1},
+        {"", +1, 2},
+        {"", -1, 1},
+        {"0", 0, 1},
+        {"0", +1, 1},
+        {"-5", 0, 1},
+        {"abc", 0, 1},
+        {"abc", +1, 2},
+        {"12a", 0, 1},
+        {"1000", 0, 999},
+        {"07", 0, 7},
+        {"2147483647", +1, 999},
+        {"-2147483648", -1, 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CopiesFromText(c.text, c.step), c.copies) << '"' << c.text << "\" " << c.step;
@@ -57,4 +71,4 @@ TEST(AlbumDragOrder, SelectedPhotosEndAsOneRunAtTheDropPoint)
         EXPECT_EQ(AlbumDragOrder(d.count, d.selected, d.dropPoint), d.order) << d.name;
 }
 
-}  // namespace
+} // namespace

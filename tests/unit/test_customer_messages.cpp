@@ -74,9 +74,11 @@ TEST(ParseCustomerMessages, ReadsWarningsInDocumentOrder)
         "  <info validfrom=\"2009-08-01 00:00\" validto=\"2009-09-01 00:00\"><topic>Informacja</topic></info>\r\n"
         "  <warning validfrom=\"2009-08-01 00:00\" validto=\"2009-09-01 00:00\">\r\n"
         "    <topic>Przerwa \xb9 \xbf\xf3\xb3</topic><extra>x</extra>\r\n"
-        "    <body>Tre\x9c\xe6 &amp; wi\xea" "cej</body><link>https://example.com/a?b=1</link>\r\n"
+        "    <body>Tre\x9c\xe6 &amp; wi\xea"
+        "cej</body><link>https://example.com/a?b=1</link>\r\n"
         "  </warning>\r\n"
-        "  <Warning validfrom=\"2009-08-01 00:00\" validto=\"2009-09-01 00:00\"><topic>Wielka litera</topic></Warning>\r\n"
+        "  <Warning validfrom=\"2009-08-01 00:00\" validto=\"2009-09-01 00:00\"><topic>Wielka "
+        "litera</topic></Warning>\r\n"
         "  <other/>\r\n"
         "  <warning><topic>Stary</topic><Topic>Pomini\xeaty</Topic><topic>Nowy</topic><body></body></warning>\r\n"
         "</wiadomosci>\r\n";
@@ -103,8 +105,8 @@ TEST(ParseCustomerMessages, DamagedOrMissingFileGivesNoMessages)
         "<w><warning validfrom=\"2009-08-01 00:00\" validto=\"2009-09-01 00:00\"><topic>A</topic></warning>";
     const QByteArray damaged[] = {
         "",
-        valid,                                  // never closed
-        valid + "<warning></w>",                // mismatched tag after a good message
+        valid,                   // never closed
+        valid + "<warning></w>", // mismatched tag after a good message
         "<w><warning><topic>A</topic></warning></w><extra/>",
         "\x01\x02 not xml",
         "<w/>",
@@ -135,7 +137,8 @@ TEST(MessageKey, DigestsTheTopicsWindows1250Bytes)
 
     // A mark stored from the Windows-1250 text hides the message read from XML.
     zk::test::TempHome home;
-    zk::test::writeAll(home.file("zenkavo.ini"), "[Odbior]\r\nMiasto=X\r\n[Warning]\r\n" + win1250Digest(cp1250).toLatin1() + "=1\r\n");
+    zk::test::writeAll(home.file("zenkavo.ini"),
+                       "[Odbior]\r\nMiasto=X\r\n[Warning]\r\n" + win1250Digest(cp1250).toLatin1() + "=1\r\n");
     const zk::IniFile settings(home.file("zenkavo.ini"));
     EXPECT_TRUE(IsMessageSwitchedOff(settings, topic));
     EXPECT_FALSE(IsMessageSwitchedOff(settings, QString::fromUtf8("Zażółć gęślą jaźń zażółć")));
@@ -146,13 +149,13 @@ TEST(ShouldShowMessage, OnlyAnEntryOfOneSwitchesOff)
     zk::test::TempHome home;
     const QString ini = home.file("zenkavo.ini");
     const std::pair<QByteArray, bool> cases[] = {
-        {"", true},         {"[Warning]\r\n", true}, {"=1", false},   {"= 1 ", false},
-        {"=\"1\"", false},  {"=0", true},            {"=2", true},    {"=01", true},
-        {"=", true},        {"=tak", true},
+        {"", true},   {"[Warning]\r\n", true}, {"=1", false}, {"= 1 ", false}, {"=\"1\"", false}, {"=0", true},
+        {"=2", true}, {"=01", true},           {"=", true},   {"=tak", true},
     };
     const CustomerMessage m{"2009-08-01 00:00", "2009-09-01 00:00", "Temat", "", ""};
     for (const auto& [entry, shown] : cases) {
-        const QByteArray text = entry.startsWith('=') ? "[warning]\r\n" + MessageKey(m.topic).toLower().toLatin1() + entry + "\r\n" : entry;
+        const QByteArray text =
+            entry.startsWith('=') ? "[warning]\r\n" + MessageKey(m.topic).toLower().toLatin1() + entry + "\r\n" : entry;
         zk::test::writeAll(ini, text);
         EXPECT_EQ(ShouldShowMessage(m, zk::IniFile(ini), at(2009, 8, 15, 12)), shown) << text.toStdString();
     }
@@ -172,9 +175,14 @@ TEST(SwitchMessageOff, StaysOffAcrossStarts)
     }
     const zk::IniFile next(ini);
     EXPECT_FALSE(ShouldShowMessage(m, next, at(2009, 8, 20)));
-    EXPECT_EQ(next.readString("Warning", win1250Digest("\x8cwi\xea" "ta"), "0"), "1");
+    EXPECT_EQ(next.readString("Warning",
+                              win1250Digest("\x8cwi\xea"
+                                            "ta"),
+                              "0"),
+              "1");
     // A topic changed by one letter is shown again.
-    EXPECT_TRUE(ShouldShowMessage({m.validFrom, m.validTo, QString::fromUtf8("Święto"), "", ""}, next, at(2009, 8, 20)));
+    EXPECT_TRUE(
+        ShouldShowMessage({m.validFrom, m.validTo, QString::fromUtf8("Święto"), "", ""}, next, at(2009, 8, 20)));
 }
 
 TEST(IsOpenableLink, OnlyWebAndMailLinks)
@@ -203,4 +211,4 @@ TEST(IsOpenableLink, OnlyWebAndMailLinks)
         EXPECT_EQ(IsOpenableLink(QString::fromUtf8(link)), openable) << link;
 }
 
-}  // namespace
+} // namespace

@@ -28,7 +28,7 @@ QStringList sorted(QStringList l)
     return l;
 }
 
-}  // namespace
+} // namespace
 
 TEST(FolderScan, PhotoNamesByTheirLastFourCharacters)
 {
@@ -36,13 +36,12 @@ TEST(FolderScan, PhotoNamesByTheirLastFourCharacters)
         const char* name;
         bool photo;
     } cases[] = {
-        {"a.jpg", true},       {"A.JPG", true},       {"x.Tif", true},      {"b.jpeg", true},
-        {"B.JPEG", true},      {"jpeg", true},        {"Jpeg", true},       {".jpg", true},
-        {"c.png", true},       {"c.PnG", true},       {"d.tga", true},      {"e.bmp", true},
-        {"f.pdf", true},       {"F.PDF", true},       {"xjpeg", true},      {"zdjęcie.JPG", true},
-        {"a.tiff", false},     {"a.jpe", false},      {"a.gif", false},     {"jpg", false},
-        {"", false},           {"ajpg", false},       {"a.jpg ", false},    {"a.jpg.txt", false},
-        {"a.jp g", false},     {"abc", false},
+        {"a.jpg", true},       {"A.JPG", true},   {"x.Tif", true},   {"b.jpeg", true},     {"B.JPEG", true},
+        {"jpeg", true},        {"Jpeg", true},    {".jpg", true},    {"c.png", true},      {"c.PnG", true},
+        {"d.tga", true},       {"e.bmp", true},   {"f.pdf", true},   {"F.PDF", true},      {"xjpeg", true},
+        {"zdjęcie.JPG", true}, {"a.tiff", false}, {"a.jpe", false},  {"a.gif", false},     {"jpg", false},
+        {"", false},           {"ajpg", false},   {"a.jpg ", false}, {"a.jpg.txt", false}, {"a.jp g", false},
+        {"abc", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsPhotoName(QString::fromUtf8(c.name)), c.photo) << c.name;
@@ -55,9 +54,9 @@ TEST(FolderScan, ListedEntriesArePhotoFilesOrEntriesThatCannotBeOpened)
         EntryKind kind;
         bool listed;
     } cases[] = {
-        {"a.jpg", EntryKind::File, true},         {"a.jpg", EntryKind::Folder, false},
-        {"a.jpg", EntryKind::Special, false},     {"a.jpg", EntryKind::Unreadable, true},
-        {"notes.txt", EntryKind::File, false},    {"notes.txt", EntryKind::Unreadable, false},
+        {"a.jpg", EntryKind::File, true},      {"a.jpg", EntryKind::Folder, false},
+        {"a.jpg", EntryKind::Special, false},  {"a.jpg", EntryKind::Unreadable, true},
+        {"notes.txt", EntryKind::File, false}, {"notes.txt", EntryKind::Unreadable, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsListedEntry(c.name, c.kind), c.listed) << c.name << " " << int(c.kind);
@@ -112,9 +111,8 @@ TEST(FolderScan, ListingFollowsTheNameOrderOfTheOldFileSystem)
 {
     QTemporaryDir dir;
     const QString f = dir.path();
-    const QStringList expected = {"a.png",        "b.JPG",        "DSCF0001.JPG", "DSC_0001.JPG",
-                                  "dsc_0002.jpg", "IMG_0002.jpg", "img_0010.JPG", "IMG_1002.jpg",
-                                  "zdjęcie.jpg",  "Żaba.jpg"};
+    const QStringList expected = {"a.png",        "b.JPG",        "DSCF0001.JPG", "DSC_0001.JPG", "dsc_0002.jpg",
+                                  "IMG_0002.jpg", "img_0010.JPG", "IMG_1002.jpg", "zdjęcie.jpg",  "Żaba.jpg"};
     for (const QString& name : expected)
         zk::test::writeAll(f + "/" + name, "x");
     QStringList paths;
@@ -138,14 +136,18 @@ TEST(FolderScan, ThumbnailsFitTheCellAndKeepTheirColours)
 
     const struct {
         const char* name;
-        QSize size;  // empty: no thumbnail
+        QSize size; // empty: no thumbnail
         QColor centre;
         bool alpha;
     } cases[] = {
-        {"wide.jpg", {150, 100}, Qt::red, false},     {"tall.jpg", {35, 140}, Qt::blue, false},
-        {"small.jpg", {100, 50}, Qt::green, false},   {"alpha.png", {140, 140}, QColor(0, 128, 0, 128), true},
-        {"plain.bmp", {150, 75}, Qt::yellow, false},  {"broken.jpg", {}, {}, false},
-        {"empty.png", {}, {}, false},                 {"gone.jpg", {}, {}, false},
+        {"wide.jpg", {150, 100}, Qt::red, false},
+        {"tall.jpg", {35, 140}, Qt::blue, false},
+        {"small.jpg", {100, 50}, Qt::green, false},
+        {"alpha.png", {140, 140}, QColor(0, 128, 0, 128), true},
+        {"plain.bmp", {150, 75}, Qt::yellow, false},
+        {"broken.jpg", {}, {}, false},
+        {"empty.png", {}, {}, false},
+        {"gone.jpg", {}, {}, false},
     };
     for (const auto& c : cases) {
         const QImage t = MakeThumbnail(f + "/" + c.name);
@@ -157,7 +159,7 @@ TEST(FolderScan, ThumbnailsFitTheCellAndKeepTheirColours)
         EXPECT_EQ(t.size(), c.size) << c.name;
         EXPECT_EQ(t.hasAlphaChannel(), c.alpha) << c.name;
         if (!c.alpha) {
-            EXPECT_EQ(t.format(), QImage::Format_RGB888) << c.name;  // 3 bytes a pixel in the list
+            EXPECT_EQ(t.format(), QImage::Format_RGB888) << c.name; // 3 bytes a pixel in the list
         }
         const QColor got = t.pixelColor(t.width() / 2, t.height() / 2);
         EXPECT_NEAR(got.red(), c.centre.red(), 6) << c.name;

@@ -46,46 +46,70 @@ struct ReadCase {
     const char* name;
     QByteArray xml;
     bool hasFormatList;
-    Lines formats;       // paper;dynamic;mini;name;min;max
-    Lines availability;  // name;grad;paper
+    Lines formats;      // paper;dynamic;mini;name;min;max
+    Lines availability; // name;grad;paper
 };
 
 TEST(ReadFormatCatalogue, ReadsBothListsByPositionWithTheirDefaults)
 {
     const QByteArray cp1250 = "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<r><f>"
-                              "<x Papier=\"40\" Nazwa=\"Fotoksi\xb9\xbf" "ka A4\" MinIlosc=\"10\" MaxIlosc=\"60\"/>"
-                              "</f><a><y Nazwa=\"Fotoksi\xb9\xbf" "ka A4\" Papier=\"40\"/></a></r>";
-    const QByteArray undeclared1250 = "<r><f><x Nazwa=\"\xa3\xf3" "d\x9f\"/></f></r>";
+                              "<x Papier=\"40\" Nazwa=\"Fotoksi\xb9\xbf"
+                              "ka A4\" MinIlosc=\"10\" MaxIlosc=\"60\"/>"
+                              "</f><a><y Nazwa=\"Fotoksi\xb9\xbf"
+                              "ka A4\" Papier=\"40\"/></a></r>";
+    const QByteArray undeclared1250 = "<r><f><x Nazwa=\"\xa3\xf3"
+                                      "d\x9f\"/></f></r>";
     const ReadCase cases[] = {
         {"attribute names in any case, element names ignored",
-         utf8("<formaty><lista><format PAPIER=\"1\" dynamik=\"1\" mini=\"a.png\" NAZWA=\"10x15\" minilosc=\"2\" "
-              "MAXILOSC=\"5\"/></lista><dostepnosc><d nazwa=\"10x15\" GRAD=\"1\" papier=\"1\"/></dostepnosc></formaty>"),
+         utf8(
+             "<formaty><lista><format PAPIER=\"1\" dynamik=\"1\" mini=\"a.png\" NAZWA=\"10x15\" minilosc=\"2\" "
+             "MAXILOSC=\"5\"/></lista><dostepnosc><d nazwa=\"10x15\" GRAD=\"1\" papier=\"1\"/></dostepnosc></formaty>"),
          true,
          {"1;1;a.png;10x15;2;5"},
          {"10x15;1;1"}},
-        {"absent attributes take the defaults", utf8("<r><f><x/></f><a><y/></a></r>"), true,
-         {"0;0;;???;-1;-1"}, {"???;0;0"}},
-        {"an empty name is a name", utf8("<r><f><x Nazwa=\"\"/></f><a><y Nazwa=\"\"/></a></r>"), true,
-         {"0;0;;;-1;-1"}, {";0;0"}},
+        {"absent attributes take the defaults",
+         utf8("<r><f><x/></f><a><y/></a></r>"),
+         true,
+         {"0;0;;???;-1;-1"},
+         {"???;0;0"}},
+        {"an empty name is a name",
+         utf8("<r><f><x Nazwa=\"\"/></f><a><y Nazwa=\"\"/></a></r>"),
+         true,
+         {"0;0;;;-1;-1"},
+         {";0;0"}},
         {"text that is no integer takes the default",
          utf8("<r><f><x Papier=\"x\" Dynamik=\"1.0\" MinIlosc=\"abc\" MaxIlosc=\"5 \"/></f>"
               "<a><y grad=\"\" Papier=\"one\"/></a></r>"),
-         true, {"0;0;;???;-1;-1"}, {"???;0;0"}},
+         true,
+         {"0;0;;???;-1;-1"},
+         {"???;0;0"}},
         {"integers as the platform reads them",
-         utf8("<r><f><x Papier=\"  4\" Dynamik=\"+1\" MinIlosc=\"$A\" MaxIlosc=\"-0\"/></f></r>"), true,
-         {"4;1;;???;10;0"}, {}},
+         utf8("<r><f><x Papier=\"  4\" Dynamik=\"+1\" MinIlosc=\"$A\" MaxIlosc=\"-0\"/></f></r>"),
+         true,
+         {"4;1;;???;10;0"},
+         {}},
         {"duplicates are kept in document order",
          utf8("<r><f><x Nazwa=\"9x13\"/><x Nazwa=\"9x13\"/></f><a><y Nazwa=\"9x13\"/><y Nazwa=\"9x13\"/></a></r>"),
-         true, {"0;0;;9x13;-1;-1", "0;0;;9x13;-1;-1"}, {"9x13;0;0", "9x13;0;0"}},
+         true,
+         {"0;0;;9x13;-1;-1", "0;0;;9x13;-1;-1"},
+         {"9x13;0;0", "9x13;0;0"}},
         {"children after the second are ignored",
-         utf8("<r><f/><a><y Nazwa=\"A\"/></a><f><x Nazwa=\"B\"/></f></r>"), true, {}, {"A;0;0"}},
+         utf8("<r><f/><a><y Nazwa=\"A\"/></a><f><x Nazwa=\"B\"/></f></r>"),
+         true,
+         {},
+         {"A;0;0"}},
         {"text and comments are no children",
-         utf8("<r>\n<!-- c -->\n  <f>\n<x Nazwa=\"A\"/>\n</f>\n</r>"), true, {"0;0;;A;-1;-1"}, {}},
+         utf8("<r>\n<!-- c -->\n  <f>\n<x Nazwa=\"A\"/>\n</f>\n</r>"),
+         true,
+         {"0;0;;A;-1;-1"},
+         {}},
         {"a Windows-1250 document", cp1250, true, {"40;0;;Fotoksiążka A4;10;60"}, {"Fotoksiążka A4;0;40"}},
         {"an undeclared document that is no UTF-8 is Windows-1250", undeclared1250, true, {"0;0;;Łódź;-1;-1"}, {}},
         {"a UTF-8 document",
          utf8("<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><f><x Nazwa=\"Album Łódź\" Papier=\"40\"/></f></r>"),
-         true, {"40;0;;Album Łódź;-1;-1"}, {}},
+         true,
+         {"40;0;;Album Łódź;-1;-1"},
+         {}},
         {"a root without children has no format list", utf8("<r/>"), false, {}, {}},
         {"a broken document", utf8("<r><f><x Nazwa=\"A\"></f></r>"), false, {}, {}},
         {"a document cut off", utf8("<r><f><x Nazwa=\"A\"/>"), false, {}, {}},
@@ -125,7 +149,7 @@ TEST(ReadFormatCatalogue, ReadsAFileAndLeavesTheFolderAsItWas)
 
 TEST(CataloguePaper, IsThePaperCodeForCataloguePapersElseZero)
 {
-    const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {2, 0},  {3, 3},  {4, 4},   {5, 0},
+    const std::pair<int, int> cases[] = {{0, 0},   {1, 1},  {2, 0},  {3, 3},   {4, 4},  {5, 0},
                                          {10, 10}, {20, 0}, {30, 0}, {40, 40}, {-1, 0}, {41, 0}};
     for (const auto& [code, paper] : cases)
         EXPECT_EQ(CataloguePaper(code), paper) << code;
@@ -140,8 +164,16 @@ TEST(SurfacesForPaper, OffersTheSurfacesOfEachPaper)
         bool panel;
     };
     const Case cases[] = {
-        {0, {SurfaceGloss, SurfaceMatt}, true}, {1, all, true}, {2, {}, true},   {3, {}, false}, {4, all, true},
-        {5, {SurfaceGloss}, false},             {10, {}, false}, {20, {}, false}, {40, {}, false}, {-3, {}, false},
+        {0, {SurfaceGloss, SurfaceMatt}, true},
+        {1, all, true},
+        {2, {}, true},
+        {3, {}, false},
+        {4, all, true},
+        {5, {SurfaceGloss}, false},
+        {10, {}, false},
+        {20, {}, false},
+        {40, {}, false},
+        {-3, {}, false},
     };
     for (const Case& c : cases) {
         const PaperSurfaces s = SurfacesForPaper(c.code);
@@ -150,25 +182,24 @@ TEST(SurfacesForPaper, OffersTheSurfacesOfEachPaper)
     }
 }
 
-const QByteArray kCatalogue =
-    "<r><f>"
-    "<x Papier=\"1\" Dynamik=\"0\" Nazwa=\"10x15\" Mini=\"10x15.png\"/>"
-    "<x Papier=\"1\" Dynamik=\"0\" Nazwa=\"13x18\"/>"
-    "<x Papier=\"1\" Dynamik=\"1\" Nazwa=\"10x...30\"/>"
-    "<x Papier=\"1\" Nazwa=\"30x90\"/>"
-    "<x Papier=\"4\" Dynamik=\"0\" Nazwa=\"15x21\"/>"
-    "<x Papier=\"40\" Nazwa=\"Album1\" MinIlosc=\"10\" MaxIlosc=\"40\"/>"
-    "</f><a>"
-    "<y Nazwa=\"10x15\" grad=\"0\" Papier=\"1\"/>"
-    "<y Nazwa=\"10x15\" grad=\"1\" Papier=\"1\"/>"
-    "<y Nazwa=\"13x18\" grad=\"0\" Papier=\"1\"/>"
-    "<y Nazwa=\"13x18\" grad=\"0\" Papier=\"1\"/>"
-    "<y Nazwa=\"10X15\" grad=\"2\" Papier=\"1\"/>"
-    "<y Nazwa=\"10x...30\" grad=\"0\" Papier=\"1\"/>"
-    "<y Nazwa=\"30x90\" grad=\"0\" Papier=\"4\"/>"
-    "<y Nazwa=\"15x21\" grad=\"1\" Papier=\"4\"/>"
-    "<y Nazwa=\"Album1\" Papier=\"40\"/>"
-    "</a></r>";
+const QByteArray kCatalogue = "<r><f>"
+                              "<x Papier=\"1\" Dynamik=\"0\" Nazwa=\"10x15\" Mini=\"10x15.png\"/>"
+                              "<x Papier=\"1\" Dynamik=\"0\" Nazwa=\"13x18\"/>"
+                              "<x Papier=\"1\" Dynamik=\"1\" Nazwa=\"10x...30\"/>"
+                              "<x Papier=\"1\" Nazwa=\"30x90\"/>"
+                              "<x Papier=\"4\" Dynamik=\"0\" Nazwa=\"15x21\"/>"
+                              "<x Papier=\"40\" Nazwa=\"Album1\" MinIlosc=\"10\" MaxIlosc=\"40\"/>"
+                              "</f><a>"
+                              "<y Nazwa=\"10x15\" grad=\"0\" Papier=\"1\"/>"
+                              "<y Nazwa=\"10x15\" grad=\"1\" Papier=\"1\"/>"
+                              "<y Nazwa=\"13x18\" grad=\"0\" Papier=\"1\"/>"
+                              "<y Nazwa=\"13x18\" grad=\"0\" Papier=\"1\"/>"
+                              "<y Nazwa=\"10X15\" grad=\"2\" Papier=\"1\"/>"
+                              "<y Nazwa=\"10x...30\" grad=\"0\" Papier=\"1\"/>"
+                              "<y Nazwa=\"30x90\" grad=\"0\" Papier=\"4\"/>"
+                              "<y Nazwa=\"15x21\" grad=\"1\" Papier=\"4\"/>"
+                              "<y Nazwa=\"Album1\" Papier=\"40\"/>"
+                              "</a></r>";
 
 QStringList names(const std::vector<OfferedFormat>& offered)
 {
@@ -192,7 +223,7 @@ TEST(OfferedFormats, MatchPaperSurfaceAndModeInDocumentOrder)
         // availability entry must match too ("30x90" is available on paper 4 only).
         {1, SurfaceGloss, false, {"10x15", "13x18", "13x18"}},
         {1, SurfaceMatt, false, {"10x15"}},
-        {1, SurfaceMetallic, false, {}},  // names compare exactly: "10X15" is not "10x15"
+        {1, SurfaceMetallic, false, {}}, // names compare exactly: "10X15" is not "10x15"
         {1, SurfaceGloss, true, {"10x...30"}},
         {4, SurfaceMatt, false, {"15x21"}},
         {4, SurfaceGloss, false, {}},
@@ -234,7 +265,7 @@ TEST(FindCatalogueFormat, FindsTheFirstEntryOfThePaperByExactName)
     EXPECT_EQ(album->maxCount, 40);
     EXPECT_EQ(FindCatalogueFormat(c, 1, "album1"), nullptr);
     EXPECT_EQ(FindCatalogueFormat(c, 1, "Album1"), nullptr);
-    ASSERT_NE(FindCatalogueFormat(c, 1, "10x...30"), nullptr);  // whatever its mode
+    ASSERT_NE(FindCatalogueFormat(c, 1, "10x...30"), nullptr); // whatever its mode
 }
 
 TEST(PlainMiniName, KeepsOnlyPlainFileNames)
@@ -264,7 +295,7 @@ TEST(CaptionForSurface, KeepsAnOfferedFormatElseTakesTheFirstOffered)
         const char* caption;
         QStringList offered;
         int surface;
-        const char* expected;  // nullptr: unchanged
+        const char* expected; // nullptr: unchanged
     };
     const Case cases[] = {
         {"10x15 błyszczący", offered, SurfaceMatt, "10x15 matowy"},
@@ -308,4 +339,4 @@ TEST(CaptionForFormat, IsTheFormatWithTheHighlightedSurface)
     }
 }
 
-}  // namespace
+} // namespace

@@ -87,9 +87,9 @@ TEST(Md5, BitCountCarriesIntoTheHighWord)
     MD5Init(context);
     context.Count[0] = 0xFFFFFF00u;
     const char block[64] = {};
-    MD5Update(context, block, sizeof block);  // 512 more bits
+    MD5Update(context, block, sizeof block); // 512 more bits
     EXPECT_EQ(context.Count[0], 0x100u);
     EXPECT_EQ(context.Count[1], 1u);
 }
 
-}  // namespace
+} // namespace

@@ -52,8 +52,8 @@ std::vector<GoldenCase> goldenCases()
 {
     std::vector<GoldenCase> cases;
 
-    {  // A print order with every field: login caption, both borders, invoice, forced
-       // format, professional mode with more saturation, encryption.
+    { // A print order with every field: login caption, both borders, invoice, forced
+      // format, professional mode with more saturation, encryption.
         OrderDescriptionInput in = printInput();
         in.Caption = QStringLiteral("Zenkavo Client 3.67p (zalogowany jako jan.kowalski)");
         in.place = {QStringLiteral("KRK1"), QString::fromUtf8("Kraków, ul. Długa 5 – Foto Żółw")};
@@ -71,7 +71,7 @@ std::vector<GoldenCase> goldenCases()
                              "FAKTURA=1", "RAMKA=1", "RAMKA=2", "RAMKAKOLOR=1", "WYMUS=1", "CHCEPROFIL=2",
                              "SZYFROWANY=1", "ZLECENIE=0", "DATA=2009-08-12 10:30:05"})});
     }
-    {  // The first photo of a product run: no surface word, nothing carried; no point.
+    { // The first photo of a product run: no surface word, nothing carried; no point.
         OrderDescriptionInput in = printInput();
         in.FormatCaption = QString::fromUtf8("Cena: 12,50 zł");
         in.CopiesCaption = QString::fromUtf8("Ilość: 5");
@@ -82,8 +82,8 @@ std::vector<GoldenCase> goldenCases()
                              "PUNKTABR=PKS", "PUNKT=Odbiór osobisty w laboratorium", "FAKTURA=0", "WYMUS=0",
                              "CHCEPROFIL=3", "SZYFROWANY=0", "ZLECENIE=0", "DATA=2009-08-12 10:30:05"})});
     }
-    {  // The placeholder format stays; a paper code without a name; post in price
-       // variant 2; the photo's own profile wish.
+    { // The placeholder format stays; a paper code without a name; post in price
+      // variant 2; the photo's own profile wish.
         OrderDescriptionInput in = printInput();
         in.FormatCaption = QString::fromUtf8("10x...30 błyszczący");
         in.CopiesCaption = QStringLiteral("Liczba kopii: 1");
@@ -99,8 +99,8 @@ std::vector<GoldenCase> goldenCases()
                              "PUNKT=Odbiór na poczcie", "FAKTURA=0", "WYMUS=0", "CHCEPROFIL=1", "SZYFROWANY=0",
                              "ZLECENIE=0", "DATA=2009-08-12 10:30:05"})});
     }
-    {  // Another address, typed over two lines; the surface carried from the previous
-       // photo; the photo book; one border; professional mode alone.
+    { // Another address, typed over two lines; the surface carried from the previous
+      // photo; the photo book; one border; professional mode alone.
         OrderDescriptionInput in = printInput();
         in.FormatCaption = QStringLiteral("Album1");
         in.carriedSurface = QStringLiteral("Jedwab");
@@ -115,14 +115,14 @@ std::vector<GoldenCase> goldenCases()
         in.Ramka10Box = true;
         in.RamkaKolor = 0;
         in.ProfessionalMode = true;
-        cases.push_back({"other_address.ftn", in,
-                         u8({"[Zenkavo Client 3.67p]", "FORMAT=Album1", "GRAD=Jedwab", "PAPIER=Albumy", "KOPIE=3",
-                             "PUNKTABR=YYY", "PUNKT=ul. Polna 1  00-001 Warszawa", "FAKTURA=0", "RAMKA=2",
-                             "RAMKAKOLOR=0", "WYMUS=0", "CHCEPROFIL=0", "SZYFROWANY=0", "ZLECENIE=0",
-                             "DATA=2009-08-12 10:30:05"})});
+        cases.push_back(
+            {"other_address.ftn", in,
+             u8({"[Zenkavo Client 3.67p]", "FORMAT=Album1", "GRAD=Jedwab", "PAPIER=Albumy", "KOPIE=3", "PUNKTABR=YYY",
+                 "PUNKT=ul. Polna 1  00-001 Warszawa", "FAKTURA=0", "RAMKA=2", "RAMKAKOLOR=0", "WYMUS=0",
+                 "CHCEPROFIL=0", "SZYFROWANY=0", "ZLECENIE=0", "DATA=2009-08-12 10:30:05"})});
     }
-    {  // The disc writer: placeholder resolved, cleaned remarks as a bare line,
-       // RAMKA=0, its own order of lines and its own place rule.
+    { // The disc writer: placeholder resolved, cleaned remarks as a bare line,
+      // RAMKA=0, its own order of lines and its own place rule.
         OrderDescriptionInput in = printInput();
         in.writer = OrderDescriptionWriter::Disc;
         in.FormatCaption = QString::fromUtf8("10x...30 błyszczący");
@@ -138,11 +138,11 @@ std::vector<GoldenCase> goldenCases()
         in.ProfessionalMode = true;
         in.MoreSaturation = true;
         in.SzyfrBox = true;
-        cases.push_back({"disc.ftn", in,
-                         u8({"[Zenkavo Client 3.67p]", "FORMAT=10x15", "GRAD=Błysk", "PAPIER=Kodak",
-                             "Prosze o _szybka_ realizacje  KOPIE_99", "KOPIE=4", "PUNKTABR=LDZ2", "PUNKT=Łódź",
-                             "FAKTURA=1", "RAMKA=0", "CHCEPROFIL=1", "SZYFROWANY=1", "WYMUS=0", "ZLECENIE=0",
-                             "DATA=2009-08-12 10:30:05"})});
+        cases.push_back(
+            {"disc.ftn", in,
+             u8({"[Zenkavo Client 3.67p]", "FORMAT=10x15", "GRAD=Błysk", "PAPIER=Kodak",
+                 "Prosze o _szybka_ realizacje  KOPIE_99", "KOPIE=4", "PUNKTABR=LDZ2", "PUNKT=Łódź", "FAKTURA=1",
+                 "RAMKA=0", "CHCEPROFIL=1", "SZYFROWANY=1", "WYMUS=0", "ZLECENIE=0", "DATA=2009-08-12 10:30:05"})});
     }
     return cases;
 }
@@ -207,16 +207,18 @@ TEST(OrderDescriptionWriter, PlainTextIsWindows1250WithEveryLineEnded)
 TEST(OrderDescriptionWriter, Base64LinesAt57And58Bytes)
 {
     // "[" + 53 characters + "]" + CR LF is 57 bytes of plain text.
-    const QByteArray at57 = EncodeOrderDescription({QLatin1Char('[') + QString(53, QLatin1Char('a')) + QLatin1Char(']')});
+    const QByteArray at57 =
+        EncodeOrderDescription({QLatin1Char('[') + QString(53, QLatin1Char('a')) + QLatin1Char(']')});
     ASSERT_EQ(at57.size(), 78);
     EXPECT_EQ(at57.indexOf("\r\n"), 76);
     EXPECT_FALSE(at57.contains('='));
 
-    const QByteArray at58 = EncodeOrderDescription({QLatin1Char('[') + QString(54, QLatin1Char('a')) + QLatin1Char(']')});
+    const QByteArray at58 =
+        EncodeOrderDescription({QLatin1Char('[') + QString(54, QLatin1Char('a')) + QLatin1Char(']')});
     ASSERT_EQ(at58.size(), 76 + 2 + 4 + 2);
     EXPECT_EQ(at58.indexOf("\r\n"), 76);
     EXPECT_TRUE(at58.endsWith("==\r\n"));
-    EXPECT_EQ(at58.mid(78, 4), QByteArray("Cg=="));  // the final LF, padded
+    EXPECT_EQ(at58.mid(78, 4), QByteArray("Cg==")); // the final LF, padded
 
     EXPECT_TRUE(EncodeOrderDescription({}).isEmpty());
 }
@@ -225,9 +227,15 @@ TEST(OrderDescriptionWriter, SurfaceCarriesOverWithinARun)
 {
     // Caption of each photo, and the GRAD value it gets in the run.
     const std::pair<const char*, const char*> run[] = {
-        {"20x30", ""},          {"10x15 matowy", "Matowy"},  {"13x18", "Matowy"},
-        {"Album1", "Matowy"},   {"9x13 metalik", "Metalik"}, {"", "Metalik"},
-        {"15x21 jedwab", "Jedwab"}, {"10x...30 błyszczący", "Błysk"}, {"10x15", "Błysk"},
+        {"20x30", ""},
+        {"10x15 matowy", "Matowy"},
+        {"13x18", "Matowy"},
+        {"Album1", "Matowy"},
+        {"9x13 metalik", "Metalik"},
+        {"", "Metalik"},
+        {"15x21 jedwab", "Jedwab"},
+        {"10x...30 błyszczący", "Błysk"},
+        {"10x15", "Błysk"},
     };
     OrderDescriptionInput in = printInput();
     for (const auto& [caption, grad] : run) {
@@ -252,12 +260,12 @@ TEST(OrderDescriptionWriter, PaperNamesByCode)
 {
     struct Case {
         int code;
-        const char* sending;  // nullptr: no PAPIER line
+        const char* sending; // nullptr: no PAPIER line
         const char* disc;
     };
     const Case cases[] = {
-        {0, "AGFA", "AGFA"},   {1, "Kodak", "Kodak"},       {2, nullptr, nullptr}, {3, "Fuji", "Fuji"},
-        {4, "Theta", nullptr}, {5, "Xerox", nullptr},       {6, nullptr, nullptr}, {10, "Gadżety", "Gadżety"},
+        {0, "AGFA", "AGFA"},    {1, "Kodak", "Kodak"},       {2, nullptr, nullptr},   {3, "Fuji", "Fuji"},
+        {4, "Theta", nullptr},  {5, "Xerox", nullptr},       {6, nullptr, nullptr},   {10, "Gadżety", "Gadżety"},
         {20, "Ramki", nullptr}, {30, "Kalendarze", nullptr}, {40, "Albumy", nullptr}, {-1, nullptr, nullptr},
         {11, nullptr, nullptr},
     };
@@ -280,7 +288,10 @@ TEST(OrderDescriptionWriter, CopiesAndProfileWish)
         const char* copies;
     };
     const CopiesCase copies[] = {
-        {1, "Liczba kopii: 12", "12"}, {40, "Liczba kopii: 3", "3"}, {10, "Ilość: 5", "5"}, {30, "Ilość: 1", "1"},
+        {1, "Liczba kopii: 12", "12"},
+        {40, "Liczba kopii: 3", "3"},
+        {10, "Ilość: 5", "5"},
+        {30, "Ilość: 1", "1"},
     };
     for (const auto& c : copies) {
         OrderDescriptionInput in = printInput();
@@ -298,8 +309,8 @@ TEST(OrderDescriptionWriter, CopiesAndProfileWish)
         const char* disc;
     };
     const ProfileCase profiles[] = {
-        {true, false, false, "1", "1"},  {true, true, true, "1", "1"},    {false, true, true, "2", "0"},
-        {false, true, false, "0", "0"},  {false, false, false, "3", "0"}, {false, false, true, "3", "0"},
+        {true, false, false, "1", "1"}, {true, true, true, "1", "1"},    {false, true, true, "2", "0"},
+        {false, true, false, "0", "0"}, {false, false, false, "3", "0"}, {false, false, true, "3", "0"},
     };
     for (const auto& p : profiles) {
         OrderDescriptionInput in = printInput();
@@ -436,9 +447,9 @@ TEST(ReadOrderDescription, PlainAndBase64ReadTheSame)
 
 TEST(ReadOrderDescription, KeysByNameRegardlessOfCaseFirstMatchWins)
 {
-    const OrderDescriptionText read = ReadOrderDescription(
-        "[Caption=FORMAT]\r\nformat=13x18\r\nFORMAT=10x15\r\nKopie=2\r\nbare line\r\nPUNKT=a=b\r\n"
-        "GRAD=\r\n GRAD=x\r\nRAMKA=1\r\nRAMKA=2\r\n");
+    const OrderDescriptionText read =
+        ReadOrderDescription("[Caption=FORMAT]\r\nformat=13x18\r\nFORMAT=10x15\r\nKopie=2\r\nbare line\r\nPUNKT=a=b\r\n"
+                             "GRAD=\r\n GRAD=x\r\nRAMKA=1\r\nRAMKA=2\r\n");
     EXPECT_EQ(read.value("FORMAT"), "13x18");
     EXPECT_EQ(read.value("format"), "13x18");
     EXPECT_EQ(read.value("KOPIE"), "2");
@@ -482,20 +493,13 @@ TEST(OrderDescriptionRoundTrip, EveryKeyReadsBackAsWritten)
         const char* disc;
     };
     const Expect keys[] = {
-        {"FORMAT", "13x18", "13x18"},
-        {"GRAD", "Matowy", "Matowy"},
-        {"PAPIER", "Kodak", "Kodak"},
-        {"KOPIE", "2", "2"},
-        {"PUNKTABR", "KRK1", "KRK1"},
-        {"PUNKT", "Kraków, ul. Długa 5 – Foto Żółw", "Kraków, ul. Długa 5 – Foto Żółw"},
-        {"FAKTURA", "1", "1"},
-        {"RAMKA", "1", "1"},
-        {"RAMKAKOLOR", "1", ""},
-        {"WYMUS", "1", "1"},
-        {"CHCEPROFIL", "2", "0"},
-        {"SZYFROWANY", "1", "1"},
-        {"ZLECENIE", "0", "0"},
-        {"DATA", "2009-08-12 10:30:05", "2009-08-12 10:30:05"},
+        {"FORMAT", "13x18", "13x18"}, {"GRAD", "Matowy", "Matowy"},
+        {"PAPIER", "Kodak", "Kodak"}, {"KOPIE", "2", "2"},
+        {"PUNKTABR", "KRK1", "KRK1"}, {"PUNKT", "Kraków, ul. Długa 5 – Foto Żółw", "Kraków, ul. Długa 5 – Foto Żółw"},
+        {"FAKTURA", "1", "1"},        {"RAMKA", "1", "1"},
+        {"RAMKAKOLOR", "1", ""},      {"WYMUS", "1", "1"},
+        {"CHCEPROFIL", "2", "0"},     {"SZYFROWANY", "1", "1"},
+        {"ZLECENIE", "0", "0"},       {"DATA", "2009-08-12 10:30:05", "2009-08-12 10:30:05"},
     };
     for (auto writer : {OrderDescriptionWriter::Sending, OrderDescriptionWriter::Disc}) {
         in.writer = writer;
@@ -533,7 +537,7 @@ TEST(TempNames, BasesAndStems)
 {
     const std::pair<const char*, const char*> bases[] = {
         {"/p/IMG_1.jpg", "IMG_1"}, {"/p/x.jpeg", "x."}, {"/p/a.JPG", "a"}, {"x.png", "x"},
-        {"/p/abcd", ""},          {"/p/abcde", "a"},   {"/p.d/ab", ""},  {"/p/Łódź.tif", "Łódź"},
+        {"/p/abcd", ""},           {"/p/abcde", "a"},   {"/p.d/ab", ""},   {"/p/Łódź.tif", "Łódź"},
     };
     for (const auto& [path, base] : bases)
         EXPECT_EQ(PhotoBase(QString::fromUtf8(path)), QString::fromUtf8(base)) << path;
@@ -579,13 +583,13 @@ protected:
 
 TEST_F(WorkingNamesTest, FirstSuffixWhereNeitherFileExists)
 {
-    put({"a.ftn", "a0.ftn", "IMG_1234.ftn", "IMG_12340.jpg", "b.jpg", "c.ftn", "c0.jpg", "c1.JPG", "d.ftn",
-         "d0.pdf", "e.png", "own.ftn", "own.jpg", "F.FTN", "Own2.JPG"});
+    put({"a.ftn", "a0.ftn", "IMG_1234.ftn", "IMG_12340.jpg", "b.jpg", "c.ftn", "c0.jpg", "c1.JPG", "d.ftn", "d0.pdf",
+         "e.png", "own.ftn", "own.jpg", "F.FTN", "Own2.JPG"});
     struct Case {
         QString photo;
         bool convert;
         const char* stem;
-        const char* copy;  // the working copy's name in Temp/
+        const char* copy; // the working copy's name in Temp/
         bool own;
     };
     const Case cases[] = {
@@ -655,7 +659,7 @@ TEST_F(WorkingNamesTest, APreparationNeverReusesAName)
         zk::test::writeAll(path, QByteArray(folder) + "/" + name);
         return path;
     };
-    put({"IMG_12340.jpg"});  // an edited copy, itself one of the photos below
+    put({"IMG_12340.jpg"}); // an edited copy, itself one of the photos below
     struct Photo {
         QString path;
         bool convert;
@@ -704,9 +708,10 @@ TEST(ArchiveFolderName, MinuteThenNumbered)
     existing.erase("2009-08-12-10-30 0");
     EXPECT_EQ(ArchiveFolderName(at, exists), QStringLiteral("2009-08-12-10-30 0"));
     // Single digits get two places; the hour runs to 23.
-    EXPECT_EQ(ArchiveFolderName(QDateTime(QDate(2010, 1, 2), QTime(21, 5)), exists), QStringLiteral("2010-01-02-21-05"));
+    EXPECT_EQ(ArchiveFolderName(QDateTime(QDate(2010, 1, 2), QTime(21, 5)), exists),
+              QStringLiteral("2010-01-02-21-05"));
     // Everything taken: no name, no hang.
     EXPECT_FALSE(ArchiveFolderName(at, [](const QString&) { return true; }).has_value());
 }
 
-}  // namespace
+} // namespace

@@ -37,7 +37,9 @@ TEST(OrderSummary, TextOfTheOrder)
          {{"10x15 błyszczący", 2}, {"10x15 błyszczący", 1}, {"10x15 błyszczący", 4}, {"13x18 matowy", 1}},
          1,
          "[10x15B=7]    [13x18M=1]    "},
-        {"one format, two surfaces", {{"10x15 matowy", 2}, {"10x15 błyszczący", 1}, {"10x15 matowy", 3}}, 1,
+        {"one format, two surfaces",
+         {{"10x15 matowy", 2}, {"10x15 błyszczący", 1}, {"10x15 matowy", 3}},
+         1,
          "[10x15B=1]    [10x15M=5]    "},
         {"every surface letter",
          {{"15x21 jedwab", 1}, {"20x30 metalik", 2}, {"10x...30 błyszczący", 3}, {"9x13 matowy", 4}},
@@ -51,7 +53,9 @@ TEST(OrderSummary, TextOfTheOrder)
          {{"ALBUM3", 1}, {"album2", 1}, {"Album1", 1}, {"Album1", 1}},
          1,
          "[Album1=2]    [album2=1]    [ALBUM3=1]    "},
-        {"photo book with a template name", {{"Album1", 1}, {"Album1", 1}, {"Album1", 1}, {"Album1", 1}}, 40,
+        {"photo book with a template name",
+         {{"Album1", 1}, {"Album1", 1}, {"Album1", 1}, {"Album1", 1}},
+         40,
          "Fotoksiążka\r\n[Album1=4]    "},
         {"no photos", {}, 4, "Papier: Theta\r\n"},
         {"no photos, no header", {}, 1, ""},
@@ -69,9 +73,9 @@ TEST(OrderSummary, EntriesSortAsTextNotAsNumbers)
 
 TEST(OrderSummary, HeaderByPaperCode)
 {
-    const std::pair<int, const char*> cases[] = {{0, "Papier: AGFA"}, {1, ""},          {3, "Papier: Fuji"},
-                                                 {4, "Papier: Theta"}, {5, "Papier: Xerox"}, {10, ""},
-                                                 {40, "Fotoksiążka"},  {-1, ""}};
+    const std::pair<int, const char*> cases[] = {
+        {0, "Papier: AGFA"},  {1, ""},  {3, "Papier: Fuji"}, {4, "Papier: Theta"},
+        {5, "Papier: Xerox"}, {10, ""}, {40, "Fotoksiążka"}, {-1, ""}};
     for (const auto& [code, header] : cases) {
         const auto data = OrderSummary(photos({{"10x15 matowy", 1}}), code);
         EXPECT_EQ(data.header, QString::fromUtf8(header)) << code;
@@ -82,8 +86,8 @@ TEST(OrderSummary, HeaderByPaperCode)
 
 TEST(OrderSummary, RowsCarryFormatLetterAndTotal)
 {
-    const auto data = OrderSummary(
-        photos({{"13x18 matowy", 2}, {"Album1", 3}, {"10x15 błyszczący", 1}, {"13x18 matowy", 5}}), 4);
+    const auto data =
+        OrderSummary(photos({{"13x18 matowy", 2}, {"Album1", 3}, {"10x15 błyszczący", 1}, {"13x18 matowy", 5}}), 4);
     ASSERT_EQ(data.entries.size(), 3);
     const struct {
         const char* format;
@@ -107,4 +111,4 @@ TEST(OrderSummary, CopiesThatAreNoNumberCountZero)
     EXPECT_EQ(OrderSummary(items, 1).text, "[10x15M=3]    [13x18M=4294967294]    ");
 }
 
-}  // namespace
+} // namespace

@@ -18,7 +18,7 @@ namespace {
 TEST(Colors, FromBgrSwapsBlueAndRed)
 {
     EXPECT_EQ(zk::fromBgr(0xD1D3D4), QColor(0xD4, 0xD3, 0xD1));
-    EXPECT_EQ(zk::fromBgr(0x800000), QColor(0, 0, 0x80));  // navy
+    EXPECT_EQ(zk::fromBgr(0x800000), QColor(0, 0, 0x80)); // navy
     EXPECT_EQ(zk::fromBgr(0x0000FF), QColor(0xFF, 0, 0));
 }
 
@@ -49,15 +49,15 @@ TEST(FileNames, OrderedAsTheOldFileSystemOrderedThem)
         const char* b;
         bool less;
     } cases[] = {
-        {"DSCF0001.JPG", "DSC_0001.JPG", true},  // F before _ once folded to capitals
+        {"DSCF0001.JPG", "DSC_0001.JPG", true}, // F before _ once folded to capitals
         {"DSC_0001.JPG", "DSCF0001.JPG", false},
-        {"dscf0001.jpg", "DSC_0001.JPG", true},  // letter case does not count
+        {"dscf0001.jpg", "DSC_0001.JPG", true}, // letter case does not count
         {"a.jpg", "B.jpg", true},
         {"IMG_0002.jpg", "img_0010.jpg", true},
-        {"img_9.jpg", "IMG_10.jpg", false},  // code units, not numbers
+        {"img_9.jpg", "IMG_10.jpg", false}, // code units, not numbers
         {"abc", "abcd", true},
-        {"Żaba.jpg", "zebra.jpg", false},  // beyond Z
-        {"ą.jpg", "Ą.jpg", false},         // equal but for case: ordinal, capital first
+        {"Żaba.jpg", "zebra.jpg", false}, // beyond Z
+        {"ą.jpg", "Ą.jpg", false},        // equal but for case: ordinal, capital first
         {"Ą.jpg", "ą.jpg", true},
         {"same", "same", false},
     };
@@ -85,7 +85,7 @@ TEST(Volumes, OnlyDrivesACustomerReadsPhotosFrom)
         {"/boot/efi", "/dev/sda1", false},
         {"/var", "/dev/sda3", false},
         {"/home", "/dev/sda4", false},
-        {"/home/jan/usb", "/dev/sdd1", false},  // shown under the home folder
+        {"/home/jan/usb", "/dev/sdd1", false}, // shown under the home folder
         {"/snap/core/1", "/dev/loop3", false},
         {"/media/jan/obraz", "/dev/loop0", false},
         {"/run/user/1000", "tmpfs", false},
@@ -127,4 +127,4 @@ TEST(Files, CopiesNeverReplaceAndFollowLinks)
     }
 }
 
-}  // namespace
+} // namespace

@@ -21,18 +21,17 @@ struct PointRow {
 
 TEST(PointCatalogue, CitiesAndPointsWithTheirDefaults)
 {
-    const QByteArray xml =
-        "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n"
-        "<punkty>\r\n"
-        " <miasto Nazwa=\"\xa3\xf3\x64\x9f\">\r\n"  // Łódź in Windows-1250
-        "  <punkt Adr=\"Foto Plus, ul. Piotrkowska 1\" Abr=\"LDZ1\" Partner=\"1\"/>\r\n"
-        "  <p ADR=\"Foto Mix\" abr=\"LDZ2\" PARTNER=\"2\"/>\r\n"
-        "  <punkt Adr=\"Bez kodu\" Partner=\"x\"/>\r\n"
-        "  <punkt Abr=\"\" Partner=\"0\"/>\r\n"
-        " </miasto>\r\n"
-        " <city/>\r\n"
-        " <miasto Nazwa=\"Warszawa\"><punkt Adr=\"Rynek\" Abr=\"WAW1\"/></miasto>\r\n"
-        "</punkty>\r\n";
+    const QByteArray xml = "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n"
+                           "<punkty>\r\n"
+                           " <miasto Nazwa=\"\xa3\xf3\x64\x9f\">\r\n" // Łódź in Windows-1250
+                           "  <punkt Adr=\"Foto Plus, ul. Piotrkowska 1\" Abr=\"LDZ1\" Partner=\"1\"/>\r\n"
+                           "  <p ADR=\"Foto Mix\" abr=\"LDZ2\" PARTNER=\"2\"/>\r\n"
+                           "  <punkt Adr=\"Bez kodu\" Partner=\"x\"/>\r\n"
+                           "  <punkt Abr=\"\" Partner=\"0\"/>\r\n"
+                           " </miasto>\r\n"
+                           " <city/>\r\n"
+                           " <miasto Nazwa=\"Warszawa\"><punkt Adr=\"Rynek\" Abr=\"WAW1\"/></miasto>\r\n"
+                           "</punkty>\r\n";
     const CatalogueRead read = ParsePointCatalogue(stored(xml));
     ASSERT_EQ(read.status, CatalogueStatus::Loaded);
     const auto& cities = read.catalogue.cities;
@@ -44,9 +43,9 @@ TEST(PointCatalogue, CitiesAndPointsWithTheirDefaults)
 
     const std::vector<PointRow> expected = {
         {"Foto Plus, ul. Piotrkowska 1", "LDZ1", 1},
-        {"Foto Mix", "LDZ2", 2},       // attribute names in any case
-        {"Bez kodu", "???", 0},        // no Abr; a Partner that is no number
-        {"???", "", 0},                // no Adr; an empty Abr stays empty
+        {"Foto Mix", "LDZ2", 2}, // attribute names in any case
+        {"Bez kodu", "???", 0},  // no Abr; a Partner that is no number
+        {"???", "", 0},          // no Adr; an empty Abr stays empty
     };
     ASSERT_EQ(cities[0].points.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -57,7 +56,7 @@ TEST(PointCatalogue, CitiesAndPointsWithTheirDefaults)
     }
     EXPECT_TRUE(cities[0].points[1].isPartner());
     EXPECT_FALSE(cities[0].points[2].isPartner());
-    EXPECT_FALSE(cities[2].points[0].isPartner());  // no Partner attribute
+    EXPECT_FALSE(cities[2].points[0].isPartner()); // no Partner attribute
 }
 
 TEST(PointCatalogue, TextThatIsNotBase64OfXmlIsDamaged)
@@ -91,13 +90,14 @@ TEST(PointCatalogue, ReadingAFileNeverChangesIt)
     EXPECT_EQ(ReadPointCatalogue(path).status, CatalogueStatus::Missing);
     zk::test::writeAll(path, "<punkty/>");
     EXPECT_EQ(ReadPointCatalogue(path).status, CatalogueStatus::Damaged);
-    EXPECT_EQ(zk::test::readAll(path), "<punkty/>");  // the caller decides about the file
+    EXPECT_EQ(zk::test::readAll(path), "<punkty/>"); // the caller decides about the file
 }
 
 TEST(PointCatalogue, FileByServiceKind)
 {
     const std::pair<int, QString> cases[] = {
-        {-1, "punkty.xml"}, {0, "punkty.xml"}, {1, "punktyGadzety.xml"}, {3, "punktyGadzety.xml"}, {4, "punktyGadzety.xml"},
+        {-1, "punkty.xml"},       {0, "punkty.xml"},        {1, "punktyGadzety.xml"},
+        {3, "punktyGadzety.xml"}, {4, "punktyGadzety.xml"},
     };
     for (const auto& [kind, file] : cases)
         EXPECT_EQ(PointCatalogueFile(kind), file) << kind;
@@ -112,8 +112,11 @@ TEST(BrandedPoints, TriplesOfLines)
         QStringList texts;
         QStringList codes;
     } cases[] = {
-        {"seven lines: line 7 ignored", "Gda\xf1sk\r\nPunkt A\r\nGDA1\r\nSopot\r\nPunkt B\r\nGDA2\r\nreszta\r\n",
-         QString::fromUtf8("Gdańsk"), {"Punkt A", "Punkt B"}, {"GDA1", "GDA2"}},
+        {"seven lines: line 7 ignored",
+         "Gda\xf1sk\r\nPunkt A\r\nGDA1\r\nSopot\r\nPunkt B\r\nGDA2\r\nreszta\r\n",
+         QString::fromUtf8("Gdańsk"),
+         {"Punkt A", "Punkt B"},
+         {"GDA1", "GDA2"}},
         {"LF and a last line without end", "Miasto\nP\nK1\nX\nQ\nK2", "Miasto", {"P", "Q"}, {"K1", "K2"}},
         {"two lines: a city, no point", "Miasto\r\nPunkt\r\n", "Miasto", {}, {}},
         {"empty lines count", "\r\n\r\nK\r\n", "", {""}, {"K"}},
@@ -138,7 +141,7 @@ TEST(BrandedPoints, CodeOfTheFirstTripleWithTheText)
     const BrandedPoints list = ParseBrandedPoints("M\r\nP\r\nK1\r\nM\r\nP\r\nK2\r\nM\r\nR\r\nK3\r\n");
     EXPECT_EQ(list.codeOf("P"), QString("K1"));
     EXPECT_EQ(list.codeOf("R"), QString("K3"));
-    EXPECT_EQ(list.codeOf("p"), std::nullopt);  // exact text only
+    EXPECT_EQ(list.codeOf("p"), std::nullopt); // exact text only
     EXPECT_EQ(list.codeOf("P "), std::nullopt);
 
     zk::test::TempHome home;
@@ -162,7 +165,9 @@ TEST(PickUpPlace, LaterRulesReplaceEarlierOnes)
         {"a point, price variant 2", {"PARTNER", "Foto", false, false, ""}, 2, {"PARTNER", "Foto"}},
         {"other address", {"KRK1", "Foto", true, true, "ul. Długa 5"}, 0, {"YYY", "ul. Długa 5"}},
         {"other address, price variant 2", {"PARTNER", "Foto", true, true, "A"}, 2, {"YYY", "A"}},
-        {"line ends in the address", {"", "", true, true, "ul. Długa 5\r\nKraków\nPUNKTABR=X"}, 0,
+        {"line ends in the address",
+         {"", "", true, true, "ul. Długa 5\r\nKraków\nPUNKTABR=X"},
+         0,
          {"YYY", "ul. Długa 5  Kraków PUNKTABR=X"}},
     };
     for (const auto& c : cases) {
@@ -174,4 +179,4 @@ TEST(PickUpPlace, LaterRulesReplaceEarlierOnes)
     EXPECT_EQ(PickUpPlaceOf({}, 0, "Lab, ul. Jasna 1").text, "Lab, ul. Jasna 1");
 }
 
-}  // namespace
+} // namespace

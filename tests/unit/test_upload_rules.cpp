@@ -21,8 +21,7 @@ QString u8(const char* s)
 
 // Tiny stand-ins for JPEG data. The photo holds CR LF, a NUL byte, "--" and a
 // near miss of the boundary, none of which may disturb the body.
-template <size_t N>
-QByteArray bytes(const char (&s)[N])
+template <size_t N> QByteArray bytes(const char (&s)[N])
 {
     return QByteArray(s, N - 1);
 }
@@ -61,9 +60,9 @@ struct GoldenCase {
 std::vector<GoldenCase> goldenCases()
 {
     std::vector<GoldenCase> cases;
-    {  // Every field: placeholder caption, invoice, a border with its colour,
-       // forced format, professional mode with more saturation, encryption,
-       // remarks with quotes, Polish letters and a line break.
+    { // Every field: placeholder caption, invoice, a border with its colour,
+      // forced format, professional mode with more saturation, encryption,
+      // remarks with quotes, Polish letters and a line break.
         UploadBodyInput in = printInput(QStringLiteral("/home/jan/Zdjęcia/Rynek.jpg"), 4, u8("10x...30 błyszczący"));
         in.FakturaBox = true;
         in.Ramka4Box = true;
@@ -75,7 +74,7 @@ std::vector<GoldenCase> goldenCases()
         in.Uwagi = u8("Proszę o \"szybką\" realizację.\r\nDziękuję");
         cases.push_back({"print_full.body", in});
     }
-    {  // A PDF: no thumbnail part, still image/jpeg; the profile wished for.
+    { // A PDF: no thumbnail part, still image/jpeg; the profile wished for.
         UploadBodyInput in = printInput(QStringLiteral("/home/jan/Cennik.pdf"), 0, u8("13x18 matowy"));
         in.photo = kPdf;
         in.PaperCode = 0;
@@ -83,37 +82,37 @@ std::vector<GoldenCase> goldenCases()
         in.place = TakeOrderPlace({}, OrderDescriptionWriter::Sending);
         cases.push_back({"pdf.body", in});
     }
-    {  // Polish letters in the name, Fuji paper, professional mode only.
+    { // Polish letters in the name, Fuji paper, professional mode only.
         UploadBodyInput in = printInput(u8("/home/jan/Łąka żółta.jpg"), 0, u8("15x21 jedwab"));
         in.PaperCode = 3;
         in.ProfessionalMode = true;
         cases.push_back({"polish_name.body", in});
     }
-    {  // 60 characters: the last 50 stay; the 1000th photo; Theta paper.
+    { // 60 characters: the last 50 stay; the 1000th photo; Theta paper.
         UploadBodyInput in = printInput(u8("/tmp/Wakacje 09 - Śniardwy, Mikołajki o zachodzie słońca 0017.jpg"), 999,
                                         u8("9x13 metalik"));
         in.PaperCode = 4;
         cases.push_back({"long_name.body", in});
     }
-    {  // The first photo of a run, its caption without a surface word: no grad line.
+    { // The first photo of a run, its caption without a surface word: no grad line.
         UploadBodyInput in = printInput(QStringLiteral("/home/jan/a.jpg"), 0, QStringLiteral("20x30"));
         in.PaperCode = 5;
         in.SessionId = 0;
         cases.push_back({"first_no_surface.body", in});
     }
-    {  // A paper without a code: papier without a value line.
+    { // A paper without a code: papier without a value line.
         UploadBodyInput in = printInput(QStringLiteral("/home/jan/b.jpg"), 1, u8("10x15 matowy"));
         in.PaperCode = 2;
         cases.push_back({"paper_without_code.body", in});
     }
-    {  // Both borders: ramka 1 and 2, then ramkakolor.
+    { // Both borders: ramka 1 and 2, then ramkakolor.
         UploadBodyInput in = printInput(QStringLiteral("/home/jan/c.jpg"), 2, u8("10x15 matowy"));
         in.Ramka4Box = true;
         in.Ramka10Box = true;
         in.RamkaKolor = 1;
         cases.push_back({"both_borders.body", in});
     }
-    {  // A gadget product: its own format name, grad 10, quantity from "Ilość: ".
+    { // A gadget product: its own format name, grad 10, quantity from "Ilość: ".
         UploadBodyInput in = printInput(QStringLiteral("/home/jan/kubek.jpg"), 0, u8("Cena: 12,50 zł"));
         in.PaperCode = 10;
         in.FormatName = u8("Kubek biały");
@@ -182,11 +181,13 @@ TEST(UploadBody, LayoutOfThePhotoAndThumbnailParts)
 {
     const QByteArray body = bodyOf(goldenCases()[0].input);
     const QByteArray head = "\r\nContent-Type: image/jpeg\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
-    EXPECT_TRUE(body.startsWith("--77tordex77-77\r\nContent-disposition: form-data; name=\"plik\"; filename=\"005_Rynek.jpg\"" +
-                                head + kPhoto + "\r\n--77tordex77-77\r\n"
-                                "Content-disposition: form-data; name=\"thumb\"; filename=\"005_Rynek.jpg\"" +
-                                head + kThumb + "\r\n--77tordex77-77\r\n"
-                                "Content-disposition: form-data; name=\"orginalnanazwa\"\r\n"));
+    EXPECT_TRUE(body.startsWith(
+        "--77tordex77-77\r\nContent-disposition: form-data; name=\"plik\"; filename=\"005_Rynek.jpg\"" + head + kPhoto +
+        "\r\n--77tordex77-77\r\n"
+        "Content-disposition: form-data; name=\"thumb\"; filename=\"005_Rynek.jpg\"" +
+        head + kThumb +
+        "\r\n--77tordex77-77\r\n"
+        "Content-disposition: form-data; name=\"orginalnanazwa\"\r\n"));
     EXPECT_TRUE(body.endsWith("name=\"wersja\"\r\nContent-type: text/plain\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
                               "367\r\n--77tordex77-77--\r\n"));
     // Remarks cleaned to one line of Windows-1250.
@@ -205,7 +206,7 @@ TEST(UploadBody, FieldValueRules)
         const char* what;
         std::function<void(UploadBodyInput&)> set;
         const char* field;
-        std::optional<Lines> expected;  // nullopt: no such part
+        std::optional<Lines> expected; // nullopt: no such part
     };
     const auto surface = [](const char* s) { return [s](UploadBodyInput& in) { in.surface = u8(s); }; };
     const auto paper = [](int code) { return [code](UploadBodyInput& in) { in.PaperCode = code; }; };
@@ -222,7 +223,11 @@ TEST(UploadBody, FieldValueRules)
         {"metallic", surface("Metalik"), "grad", Lines{"2"}},
         {"silk", surface("Jedwab"), "grad", Lines{"3"}},
         {"no surface", surface(""), "grad", Lines{}},
-        {"product ignores surface", [](UploadBodyInput& in) { in.PaperCode = 20; in.surface = u8("Matowy"); },
+        {"product ignores surface",
+         [](UploadBodyInput& in) {
+             in.PaperCode = 20;
+             in.surface = u8("Matowy");
+         },
          "grad", Lines{"10"}},
         {"photo book", paper(40), "grad", Lines{"10"}},
         {"AGFA", paper(0), "papier", Lines{"0"}},
@@ -242,14 +247,31 @@ TEST(UploadBody, FieldValueRules)
         {"standard", profile(false, false, true), "chceprofil", Lines{"3"}},
         {"no border", [](UploadBodyInput&) {}, "ramka", Lines{"0"}},
         {"no border, no colour", [](UploadBodyInput& in) { in.RamkaKolor = 2; }, "ramkakolor", std::nullopt},
-        {"10 mm border", [](UploadBodyInput& in) { in.Ramka10Box = true; in.RamkaKolor = 0; }, "ramka", Lines{"2"}},
-        {"10 mm border colour", [](UploadBodyInput& in) { in.Ramka10Box = true; in.RamkaKolor = 0; }, "ramkakolor",
-         Lines{"0"}},
+        {"10 mm border",
+         [](UploadBodyInput& in) {
+             in.Ramka10Box = true;
+             in.RamkaKolor = 0;
+         },
+         "ramka", Lines{"2"}},
+        {"10 mm border colour",
+         [](UploadBodyInput& in) {
+             in.Ramka10Box = true;
+             in.RamkaKolor = 0;
+         },
+         "ramkakolor", Lines{"0"}},
         {"print format", paper(3), "format", Lines{"10x15"}},
         {"photo book format", paper(40), "format", Lines{"10x15"}},
-        {"product format", [](UploadBodyInput& in) { in.PaperCode = 30; in.FormatName = u8("Kalendarz A3"); },
+        {"product format",
+         [](UploadBodyInput& in) {
+             in.PaperCode = 30;
+             in.FormatName = u8("Kalendarz A3");
+         },
          "format", Lines{"Kalendarz A3"}},
-        {"product quantity", [](UploadBodyInput& in) { in.PaperCode = 10; in.CopiesCaption = u8("Ilość: 12"); },
+        {"product quantity",
+         [](UploadBodyInput& in) {
+             in.PaperCode = 10;
+             in.CopiesCaption = u8("Ilość: 12");
+         },
          "kopie", Lines{"12"}},
         {"print copies", [](UploadBodyInput&) {}, "kopie", Lines{"2"}},
         {"empty remarks", [](UploadBodyInput&) {}, "uwagi", Lines{""}},
@@ -259,9 +281,13 @@ TEST(UploadBody, FieldValueRules)
         {"forced", [](UploadBodyInput& in) { in.WymusBox = true; }, "wymusformat", Lines{"1"}},
         {"encrypted", [](UploadBodyInput& in) { in.SzyfrBox = true; }, "szyfrowany", Lines{"1"}},
         // Line ends never reach a value; characters Windows-1250 lacks become "?".
-        {"typed address", [](UploadBodyInput& in) { in.place.text = u8("ul. Długa 5\r\n31-147 Kraków\n€ ✓"); },
-         "adres", Lines{"ul. D\xB3uga 5  31-147 Krak\xF3w \x80 ?"}},
-        {"product name", [](UploadBodyInput& in) { in.PaperCode = 10; in.FormatName = u8("Kubek\r\nbiały"); },
+        {"typed address", [](UploadBodyInput& in) { in.place.text = u8("ul. Długa 5\r\n31-147 Kraków\n€ ✓"); }, "adres",
+         Lines{"ul. D\xB3uga 5  31-147 Krak\xF3w \x80 ?"}},
+        {"product name",
+         [](UploadBodyInput& in) {
+             in.PaperCode = 10;
+             in.FormatName = u8("Kubek\r\nbiały");
+         },
          "format", Lines{"Kubek  bia\xB3y"}},
         {"name", [](UploadBodyInput& in) { in.uploadName = u8("001_a\r\n\"b\".jpg"); }, "orginalnanazwa",
          Lines{"001_a___b_.jpg"}},
@@ -291,7 +317,11 @@ TEST(UploadBody, APartHoldingTheBoundaryIsNotSendable)
     };
     const Case cases[] = {
         {"photo", [&](UploadBodyInput& in) { in.photo = kPhoto + "\r\n" + boundary + "--\r\n" + kPhoto; }},
-        {"photo, bare", [](UploadBodyInput& in) { in.photo = "\xFF\xD8" "77tordex77-77\xFF\xD9"; }},
+        {"photo, bare",
+         [](UploadBodyInput& in) {
+             in.photo = "\xFF\xD8"
+                        "77tordex77-77\xFF\xD9";
+         }},
         {"thumbnail", [&](UploadBodyInput& in) { in.thumbnail = boundary + "\r\n"; }},
         {"name", [](UploadBodyInput& in) { in.uploadName = QStringLiteral("001_77tordex77-77.jpg"); }},
         {"remarks", [&](UploadBodyInput& in) { in.Uwagi = QString::fromLatin1(boundary); }},
@@ -378,8 +408,11 @@ TEST(UploadNames, CleanUploadName)
         {"Łąka żółta.jpg", "Łaka zolta.jpg"},
         {"źżśęćółą ŹŻŚĘĆÓŁĄ ń Ń.jpg", "zzsecola ŹŻŚĘĆÓŁĄ ń Ń.jpg"},
         {"it's `a` \"b\".jpg", "it_s _a_ _b_.jpg"},
-        {"a\tb\rc\nd\x01" "e\x7F" "f.jpg", "a_b_c_d_e_f.jpg"},
-        {"a\u0085b.jpg", "a_b.jpg"},  // a C1 control
+        {"a\tb\rc\nd\x01"
+         "e\x7F"
+         "f.jpg",
+         "a_b_c_d_e_f.jpg"},
+        {"a\u0085b.jpg", "a_b.jpg"}, // a C1 control
         {"*\\?<>|.jpg", "*\\?<>|.jpg"},
     };
     for (const auto& [in, out] : cases) {
@@ -432,12 +465,9 @@ TEST(UploadFormats, CaptionSplitAndPlaceholders)
         const char* surface;
     };
     const Case cases[] = {
-        {"10x...30 błyszczący", "", "10x15", "Błysk"},
-        {"13x...25 matowy", "Jedwab", "13x18", "Matowy"},
-        {"11x...30 matowy", "", "11", "Matowy"},
-        {"20x30", "", "20x30", ""},
-        {"20x30", "Metalik", "20x30", "Metalik"},
-        {"9x13 metalik", "", "9x13", "Metalik"},
+        {"10x...30 błyszczący", "", "10x15", "Błysk"}, {"13x...25 matowy", "Jedwab", "13x18", "Matowy"},
+        {"11x...30 matowy", "", "11", "Matowy"},       {"20x30", "", "20x30", ""},
+        {"20x30", "Metalik", "20x30", "Metalik"},      {"9x13 metalik", "", "9x13", "Metalik"},
     };
     for (const Case& c : cases) {
         const UploadFormat f = SplitUploadFormat(u8(c.caption), u8(c.carried));
@@ -461,14 +491,14 @@ TEST(UploadFormats, SizeLimitOfSmallFormats)
         {"13x18", {4000, 3000}, QSize(1980, 1485)},
         {"9x13", {1500, 1000}, QSize(1430, 953)},
         {"9x13", {1000, 1500}, QSize(953, 1430)},
-        {"10x15", {1650, 1100}, std::nullopt},   // at the limit
+        {"10x15", {1650, 1100}, std::nullopt}, // at the limit
         {"10x15", {1651, 1100}, QSize(1650, 1099)},
         {"10x15", {6000, 4000}, QSize(1650, 1100)},
-        {"10x15", {1000, 1651}, QSize(999, 1650)},  // 999.39 rounds down
-        {"10x15", {100000, 10}, QSize(1650, 1)},  // never below one pixel
+        {"10x15", {1000, 1651}, QSize(999, 1650)}, // 999.39 rounds down
+        {"10x15", {100000, 10}, QSize(1650, 1)},   // never below one pixel
         {"15x21", {6000, 4000}, std::nullopt},
         {"10x15 matowy", {6000, 4000}, std::nullopt},
-        {"10x...30", {6000, 4000}, std::nullopt},  // the caller resolves placeholders first
+        {"10x...30", {6000, 4000}, std::nullopt}, // the caller resolves placeholders first
         {"10x15", {0, 0}, std::nullopt},
     };
     for (const Case& c : cases)
@@ -482,13 +512,11 @@ TEST(UploadFormats, SizeLimitOfSmallFormats)
 TEST(UploadFormats, ThumbnailSize)
 {
     const std::pair<QSize, QSize> cases[] = {
-        {{1650, 1100}, {160, 107}},  // 106.67
-        {{1100, 1650}, {67, 100}},   // 66.67
-        {{1650, 1650}, {100, 100}},
-        {{3000, 2000}, {160, 107}},
-        {{80, 50}, {160, 100}},      // a small photo is enlarged
-        {{10000, 10}, {160, 1}},
-        {{0, 0}, {}},
+        {{1650, 1100}, {160, 107}}, // 106.67
+        {{1100, 1650}, {67, 100}},  // 66.67
+        {{1650, 1650}, {100, 100}}, {{3000, 2000}, {160, 107}},
+        {{80, 50}, {160, 100}}, // a small photo is enlarged
+        {{10000, 10}, {160, 1}},    {{0, 0}, {}},
     };
     for (const auto& [size, thumb] : cases)
         EXPECT_EQ(UploadThumbnailSize(size), thumb) << size.width() << "x" << size.height();
@@ -516,7 +544,7 @@ TEST(UploadSession, SessionAnswer)
         {"<sesja>-5</sesja>", 0},
         {"<sesja>+5</sesja>", 0},
         {"<sesja> 5</sesja>", 0},
-        {"<sesja>2147483648</sesja>", 0},   // over 32 bits
+        {"<sesja>2147483648</sesja>", 0}, // over 32 bits
         {"<sesja>99999999999999999999999</sesja>", 0},
         {"<sesja></sesja>", 0},
         {"<SESJA>5</SESJA>", 0},
@@ -529,13 +557,13 @@ TEST(UploadSession, SessionAnswer)
 // ---------------------------------------------------------------------------
 // Servers
 
-const char* const kServers =
-    "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n"
-    "<dane><serwery>"
-    "<serwer Adres=\"http://upload1.example.com\" sciezka=\"/~proto3/\" port=\"8080\" Nazwa=\"\xA3\xF3\x64\x9F\" prio=\"1\"/>"
-    "<cokolwiek Adres=\"HTTP://upload2.example.com\" sciezka=\"/~proto5/\"/>"
-    "<serwer Adres=\"xhttp://upload3.example.com\"/>"
-    "</serwery><inne><serwer Adres=\"nie.ten.pl\"/></inne></dane>";
+const char* const kServers = "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n"
+                             "<dane><serwery>"
+                             "<serwer Adres=\"http://upload1.example.com\" sciezka=\"/~proto3/\" port=\"8080\" "
+                             "Nazwa=\"\xA3\xF3\x64\x9F\" prio=\"1\"/>"
+                             "<cokolwiek Adres=\"HTTP://upload2.example.com\" sciezka=\"/~proto5/\"/>"
+                             "<serwer Adres=\"xhttp://upload3.example.com\"/>"
+                             "</serwery><inne><serwer Adres=\"nie.ten.pl\"/></inne></dane>";
 
 TEST(UploadServers, ReadsTheFirstChildsServersInOrder)
 {
@@ -618,15 +646,16 @@ TEST(UploadServers, TheTestLabReplacesEveryHost)
 
 TEST(UploadServers, ScriptAddresses)
 {
-    const ServerRow server{QStringLiteral("upload1.example.com"), QStringLiteral("/~proto3/"), QStringLiteral("8080"),
-                           {}, {}};
-    EXPECT_EQ(SessionUrl(server, true, 367), QStringLiteral("http://upload1.example.com/~proto3/index.php?sesja=new&ver=367"));
+    const ServerRow server{
+        QStringLiteral("upload1.example.com"), QStringLiteral("/~proto3/"), QStringLiteral("8080"), {}, {}};
+    EXPECT_EQ(SessionUrl(server, true, 367),
+              QStringLiteral("http://upload1.example.com/~proto3/index.php?sesja=new&ver=367"));
     EXPECT_EQ(SessionUrl(server, false, 367), QStringLiteral("http://upload1.example.com/~proto3/index.php?ver=367"));
     EXPECT_EQ(UploadUrl(server), QStringLiteral("http://upload1.example.com/~proto3/upload.php"));
-    EXPECT_EQ(SessionDeleteUrl(4711, true),
-              QStringLiteral("http://") + LabHost(LabServer::MainOrder) + QStringLiteral("/~proto3/sessdel.php?id=4711"));
-    EXPECT_EQ(SessionDeleteUrl(4711, false),
-              QStringLiteral("http://") + LabHost(LabServer::SecondLab) + QStringLiteral("/~proto/sessdel.php?id=4711"));
+    EXPECT_EQ(SessionDeleteUrl(4711, true), QStringLiteral("http://") + LabHost(LabServer::MainOrder) +
+                                                QStringLiteral("/~proto3/sessdel.php?id=4711"));
+    EXPECT_EQ(SessionDeleteUrl(4711, false), QStringLiteral("http://") + LabHost(LabServer::SecondLab) +
+                                                 QStringLiteral("/~proto/sessdel.php?id=4711"));
 }
 
-}  // namespace
+} // namespace

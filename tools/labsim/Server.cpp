@@ -30,7 +30,7 @@ namespace labsim {
 
 namespace {
 
-const char* const kCatalogues[] = {"serwery.php",   "punkty.xml",    "punktyGadzety.xml", "formaty2p.xml",
+const char* const kCatalogues[] = {"serwery.php",   "punkty.xml",      "punktyGadzety.xml", "formaty2p.xml",
                                    "formaty2f.xml", "wiadomoscip.xml", "wiadomoscif.xml"};
 
 // The original Content-Type of the request being served on this thread. The
@@ -190,15 +190,19 @@ QString diskName(const std::string& uploadName)
 const char* actionName(Rule::Action a)
 {
     switch (a) {
-    case Rule::Action::Normal: return "normal";
-    case Rule::Action::Answer: return "answer";
-    case Rule::Action::Reset: return "reset";
-    case Rule::Action::Stall: return "stall";
+    case Rule::Action::Normal:
+        return "normal";
+    case Rule::Action::Answer:
+        return "answer";
+    case Rule::Action::Reset:
+        return "reset";
+    case Rule::Action::Stall:
+        return "stall";
     }
     return "?";
 }
 
-}  // namespace
+} // namespace
 
 QString fromCp1250(const std::string& bytes)
 {
@@ -358,9 +362,7 @@ int Server::start(int port)
 
     const auto withBody = [this](const httplib::Request& req, httplib::Response& res,
                                  const httplib::ContentReader& reader) { serve(req, res, &reader); };
-    const auto withoutBody = [this](const httplib::Request& req, httplib::Response& res) {
-        serve(req, res, nullptr);
-    };
+    const auto withoutBody = [this](const httplib::Request& req, httplib::Response& res) { serve(req, res, nullptr); };
     http->Get(".*", withoutBody);
     http->Options(".*", withoutBody);
     http->Post(".*", withBody);
@@ -368,7 +370,8 @@ int Server::start(int port)
     http->Patch(".*", withBody);
     http->Delete(".*", withBody);
 
-    const int bound = port == 0 ? http->bind_to_any_port("127.0.0.1") : (http->bind_to_port("127.0.0.1", port) ? port : -1);
+    const int bound =
+        port == 0 ? http->bind_to_any_port("127.0.0.1") : (http->bind_to_port("127.0.0.1", port) ? port : -1);
     if (bound <= 0)
         return -1;
 
@@ -491,9 +494,8 @@ Server::Decision Server::decide(const std::string& script, const std::string& me
     if (rule.probability < 1)
         acts = static_cast<double>(static_cast<std::uint32_t>(active.rng())) / 4294967296.0 < rule.probability;
     if (acts) {
-        d.action = rule.actions.empty()
-                       ? rule.action
-                       : rule.actions[static_cast<std::uint32_t>(active.rng()) % rule.actions.size()];
+        d.action = rule.actions.empty() ? rule.action
+                                        : rule.actions[static_cast<std::uint32_t>(active.rng()) % rule.actions.size()];
     } else {
         d.action = Rule::Action::Normal;
         d.rule.delayMs = 0;
@@ -611,10 +613,10 @@ void Server::logLine(const Request& r)
     QFile log(config_.storeDir + "/requests.log");
     if (!log.open(QIODevice::Append))
         return;
-    const QString line = QDateTime::fromSecsSinceEpoch(std::chrono::system_clock::to_time_t(r.time))
-                             .toString(Qt::ISODate) +
-                         ' ' + QString::fromStdString(r.method) + ' ' + QString::fromStdString(r.target) + ' ' +
-                         QString::number(r.status) + ' ' + QString::fromStdString(r.note) + '\n';
+    const QString line =
+        QDateTime::fromSecsSinceEpoch(std::chrono::system_clock::to_time_t(r.time)).toString(Qt::ISODate) + ' ' +
+        QString::fromStdString(r.method) + ' ' + QString::fromStdString(r.target) + ' ' + QString::number(r.status) +
+        ' ' + QString::fromStdString(r.note) + '\n';
     log.write(line.toUtf8());
 }
 
@@ -640,8 +642,8 @@ void Server::serve(const httplib::Request& req, httplib::Response& res, const ht
     bool bodyComplete = true;
     if (reader) {
         if (decision.action == Rule::Action::Reset && rule.midBody) {
-            const size_t total = static_cast<size_t>(std::max<long long>(
-                0, std::atoll(req.get_header_value("Content-Length").c_str())));
+            const size_t total =
+                static_cast<size_t>(std::max<long long>(0, std::atoll(req.get_header_value("Content-Length").c_str())));
             const size_t limit = std::max<size_t>(1, total / 2);
             (*reader)([&](const char* data, size_t n) {
                 rec.body.append(data, n);
@@ -902,8 +904,7 @@ void Server::answerCatalogue(const std::string& script, httplib::Response& res, 
     res.set_content(bytes->toStdString(), "text/xml");
 }
 
-void Server::answerUpload(const std::string& body, const std::string& user, httplib::Response& res,
-                          std::string& note)
+void Server::answerUpload(const std::string& body, const std::string& user, httplib::Response& res, std::string& note)
 {
     const auto refuse = [&](int status, const std::string& why) {
         res.status = status;
@@ -935,11 +936,10 @@ void Server::answerUpload(const std::string& body, const std::string& user, http
         for (const std::string& line : f.lines)
             fieldsText += QByteArray::fromStdString(f.name) + '=' + fromCp1250(line).toUtf8() + '\n';
     }
-    const bool stored =
-        QDir().mkpath(folder + "/thumbs") && QDir().mkpath(folder + "/fields") &&
-        writeFile(folder + '/' + name, QByteArray::fromStdString(up.photo)) &&
-        (!up.thumb || writeFile(folder + "/thumbs/" + name, QByteArray::fromStdString(*up.thumb))) &&
-        writeFile(folder + "/fields/" + name + ".txt", fieldsText);
+    const bool stored = QDir().mkpath(folder + "/thumbs") && QDir().mkpath(folder + "/fields") &&
+                        writeFile(folder + '/' + name, QByteArray::fromStdString(up.photo)) &&
+                        (!up.thumb || writeFile(folder + "/thumbs/" + name, QByteArray::fromStdString(*up.thumb))) &&
+                        writeFile(folder + "/fields/" + name + ".txt", fieldsText);
     if (!stored)
         return refuse(500, "cannot store the photo in " + folder.toStdString());
 
@@ -975,4 +975,4 @@ void Server::answerSessdel(const httplib::Request& req, httplib::Response& res, 
     note = "deleted order " + std::to_string(order);
 }
 
-}  // namespace labsim
+} // namespace labsim

@@ -73,7 +73,7 @@ class Server;
 class ContentReader;
 struct Request;
 struct Response;
-}
+} // namespace httplib
 
 namespace labsim {
 
@@ -82,15 +82,15 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 // One request as it arrived.
 struct Request {
     std::string method;
-    std::string target;   // path and query as sent
-    std::string version;  // "HTTP/1.0" or "HTTP/1.1"
-    std::string script;   // last path segment
-    HeaderList headers;   // as sent (sorted by name, case-insensitively)
-    std::string body;     // raw body bytes (partial when the connection was cut mid-body)
+    std::string target;  // path and query as sent
+    std::string version; // "HTTP/1.0" or "HTTP/1.1"
+    std::string script;  // last path segment
+    HeaderList headers;  // as sent (sorted by name, case-insensitively)
+    std::string body;    // raw body bytes (partial when the connection was cut mid-body)
     std::chrono::system_clock::time_point time;
-    int status = 0;       // status answered; 0 when the connection was reset or stalled
-    std::string note;     // what a rule did, or why the request was refused
-    std::uint64_t serial = 0;  // numbers the requests of a server from 1
+    int status = 0;           // status answered; 0 when the connection was reset or stalled
+    std::string note;         // what a rule did, or why the request was refused
+    std::uint64_t serial = 0; // numbers the requests of a server from 1
 
     // First value of a header (case-insensitive name), empty when absent.
     std::string header(std::string_view name) const;
@@ -99,9 +99,9 @@ struct Request {
 
 // An accepted photo.
 struct Upload {
-    long long order = 0;  // the sesja field
+    long long order = 0; // the sesja field
     std::string user;
-    std::string name;     // upload name, raw Windows-1250 bytes
+    std::string name; // upload name, raw Windows-1250 bytes
     std::string photo;
     std::optional<std::string> thumb;
     std::vector<Field> fields;
@@ -207,12 +207,12 @@ private:
     };
 
     void serve(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader* reader);
-    void answer(const httplib::Request& req, httplib::Response& res, const std::string& script,
-                const std::string& body, std::string& note);
+    void answer(const httplib::Request& req, httplib::Response& res, const std::string& script, const std::string& body,
+                std::string& note);
     Decision decide(const std::string& script, const std::string& method);
-    bool waitMs(int ms);  // false when the server stops meanwhile
-    bool dropConnection(const httplib::Request& req);  // false when the socket was not found
-    std::string holdConnection(const httplib::Request& req);  // returns how the stall ended
+    bool waitMs(int ms);                                     // false when the server stops meanwhile
+    bool dropConnection(const httplib::Request& req);        // false when the socket was not found
+    std::string holdConnection(const httplib::Request& req); // returns how the stall ended
     std::uint64_t record(Request r);
     void finish(std::uint64_t serial, int status, const std::string& note);
     void logLine(const Request& r);
@@ -246,4 +246,4 @@ private:
 QString fromCp1250(const std::string& bytes);
 std::string toCp1250(const QString& text);
 
-}  // namespace labsim
+} // namespace labsim

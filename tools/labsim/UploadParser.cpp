@@ -41,8 +41,8 @@ public:
         }
         const std::string_view line = body_.substr(pos_, end - pos_);
         if (line.find_first_of("\r\n") != std::string_view::npos) {
-            *error = "at byte " + std::to_string(pos_) + ": bare CR or LF inside the line \"" +
-                     std::string(line) + "\"";
+            *error =
+                "at byte " + std::to_string(pos_) + ": bare CR or LF inside the line \"" + std::string(line) + "\"";
             return std::nullopt;
         }
         return line;
@@ -65,8 +65,8 @@ public:
         if (!line)
             return Refusal{error + " (expected \"" + std::string(expected) + "\")"};
         if (*line != expected)
-            return Refusal{"at byte " + std::to_string(at) + ": expected \"" + std::string(expected) +
-                           "\", found \"" + std::string(*line) + "\""};
+            return Refusal{"at byte " + std::to_string(at) + ": expected \"" + std::string(expected) + "\", found \"" +
+                           std::string(*line) + "\""};
         return std::nullopt;
     }
 
@@ -117,8 +117,8 @@ std::optional<std::string> checkValues(const std::string& field, const std::vect
             return "field " + field + " needs one value line, has " + std::to_string(v.size());
         return std::nullopt;
     };
-    const auto oneFrom = [&](std::initializer_list<std::string_view> allowed, bool mayBeEmpty)
-        -> std::optional<std::string> {
+    const auto oneFrom = [&](std::initializer_list<std::string_view> allowed,
+                             bool mayBeEmpty) -> std::optional<std::string> {
         if (v.empty() && mayBeEmpty)
             return std::nullopt;
         if (auto e = exactlyOne())
@@ -185,8 +185,8 @@ std::optional<Refusal> parseInto(std::string_view body, ParsedUpload& out)
         return Refusal{error};
     if (!disposition->starts_with(kPhotoPrefix) || !disposition->ends_with("\"") ||
         disposition->size() < kPhotoPrefix.size() + 1)
-        return Refusal{"at byte " + std::to_string(dispositionAt) + ": expected the photo part's disposition line, found \"" +
-                       std::string(*disposition) + "\""};
+        return Refusal{"at byte " + std::to_string(dispositionAt) +
+                       ": expected the photo part's disposition line, found \"" + std::string(*disposition) + "\""};
     out.name = std::string(disposition->substr(kPhotoPrefix.size(), disposition->size() - kPhotoPrefix.size() - 1));
     if (out.name.empty())
         return Refusal{"at byte " + std::to_string(dispositionAt) + ": empty file name"};
@@ -205,8 +205,7 @@ std::optional<Refusal> parseInto(std::string_view body, ParsedUpload& out)
     if (auto r = cur.expect(kPartLine))
         return r;
     if (jpeg) {
-        const std::string thumbLine =
-            "Content-disposition: form-data; name=\"thumb\"; filename=\"" + out.name + "\"";
+        const std::string thumbLine = "Content-disposition: form-data; name=\"thumb\"; filename=\"" + out.name + "\"";
         for (std::string_view line : {std::string_view(thumbLine), std::string_view("Content-Type: image/jpeg"),
                                       std::string_view("Content-Transfer-Encoding: 8bit"), std::string_view("")})
             if (auto r = cur.expect(line))
@@ -223,16 +222,15 @@ std::optional<Refusal> parseInto(std::string_view body, ParsedUpload& out)
 
     // Text parts in their fixed order. The boundary line before each part has been read.
     static const std::array<const char*, 16> kFields = {
-        "orginalnanazwa", "sesja",      "format",      "grad",       "papier",    "kopie",
-        "adres",          "punktid",    "faktura",     "ramka",      "ramkakolor", "wymusformat",
-        "chceprofil",     "szyfrowany", "uwagi",       "wersja"};
+        "orginalnanazwa", "sesja", "format",     "grad",        "papier",     "kopie",      "adres", "punktid",
+        "faktura",        "ramka", "ramkakolor", "wymusformat", "chceprofil", "szyfrowany", "uwagi", "wersja"};
     bool first = true;
     for (const char* name : kFields) {
         const std::string field = name;
         if (field == "ramkakolor") {
             const auto ramka = out.values("ramka");
             if (ramka.size() == 1 && ramka[0] == "0")
-                continue;  // no border: no colour part at all
+                continue; // no border: no colour part at all
         }
         if (!first) {
             if (auto r = cur.expect(kPartLine))
@@ -286,7 +284,7 @@ std::optional<Refusal> parseInto(std::string_view body, ParsedUpload& out)
     return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::string> ParsedUpload::values(std::string_view field) const
 {
@@ -307,4 +305,4 @@ ParseResult parseUploadBody(std::string_view body)
     return result;
 }
 
-}  // namespace labsim
+} // namespace labsim

@@ -39,20 +39,20 @@ struct Field {
 };
 
 struct ParsedUpload {
-    std::string name;                  // upload name from the photo part, raw bytes
-    std::string photo;                 // photo bytes
-    std::optional<std::string> thumb;  // thumbnail bytes, only for a .jpg name
-    std::vector<Field> fields;         // in body order
+    std::string name;                 // upload name from the photo part, raw bytes
+    std::string photo;                // photo bytes
+    std::optional<std::string> thumb; // thumbnail bytes, only for a .jpg name
+    std::vector<Field> fields;        // in body order
 
     // The value lines of a field; empty when the field is absent.
     std::vector<std::string> values(std::string_view field) const;
 };
 
 struct ParseResult {
-    std::optional<ParsedUpload> upload;  // set when the body is accepted
-    std::string error;                   // why it was refused, with the byte offset
+    std::optional<ParsedUpload> upload; // set when the body is accepted
+    std::string error;                  // why it was refused, with the byte offset
 };
 
 ParseResult parseUploadBody(std::string_view body);
 
-}  // namespace labsim
+} // namespace labsim

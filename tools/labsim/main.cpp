@@ -18,7 +18,7 @@ int usage(const char* why)
     return 2;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -60,7 +60,7 @@ int main(int argc, char** argv)
     config.dataDir = QDir(data).absolutePath();
     config.storeDir = store.isEmpty() ? QString() : QDir(store).absolutePath();
     config.logToFile = true;
-    config.keepInMemory = false;  // what arrives is on disk; a long session must not grow in memory
+    config.keepInMemory = false; // what arrives is on disk; a long session must not grow in memory
     labsim::Server server(config);
     const int bound = server.start(port);
     if (bound < 0) {

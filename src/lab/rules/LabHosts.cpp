@@ -36,7 +36,7 @@ const char* const kGallery = "galeria.zenkavo.pl";
 const char* const kSecondLabWebSite = "www.zenkavo-lab.pl";
 const char* const kSecondLabAddress = "192.0.2.10";
 
-}  // namespace
+} // namespace
 
 QString LabHost(LabServer server)
 {
@@ -65,8 +65,9 @@ QString LabPageUrl(LabPage page, bool labBrand)
 {
     switch (page) {
     case LabPage::ChangePassword:
-        return labBrand ? QStringLiteral("https://%1/proto3/zmiana_hasla.php").arg(kWebSite)
-                        : QStringLiteral("http://%1/~proto3qrd/zmiana_hasla.php").arg(builtInHost(LabServer::SecondLabMain));
+        return labBrand
+                   ? QStringLiteral("https://%1/proto3/zmiana_hasla.php").arg(kWebSite)
+                   : QStringLiteral("http://%1/~proto3qrd/zmiana_hasla.php").arg(builtInHost(LabServer::SecondLabMain));
     case LabPage::Registration:
         return labBrand ? QStringLiteral("https://%1/proto3/rejestracja.php").arg(kWebSite)
                         : QStringLiteral("http://%1/~proto3/rejestracja").arg(kSecondLabWebSite);

@@ -15,25 +15,25 @@ constexpr std::array<unsigned char, 256> makeTable()
         t[i] = static_cast<unsigned char>(i);
     t[0x0D] = ' ';
     t[0x0A] = ' ';
-    t[0x2A] = '_';  // *
-    t[0x27] = '_';  // '
-    t[0x60] = '_';  // `
-    t[0x5C] = '_';  // backslash
-    t[0x22] = '_';  // "
-    t[0x9F] = 'z';  // ź
-    t[0xBF] = 'z';  // ż
-    t[0x9C] = 's';  // ś
-    t[0xEA] = 'e';  // ę
-    t[0xE6] = 'c';  // ć
-    t[0xF3] = 'o';  // ó
-    t[0xB3] = 'l';  // ł
-    t[0xB9] = 'a';  // ą
+    t[0x2A] = '_'; // *
+    t[0x27] = '_'; // '
+    t[0x60] = '_'; // `
+    t[0x5C] = '_'; // backslash
+    t[0x22] = '_'; // "
+    t[0x9F] = 'z'; // ź
+    t[0xBF] = 'z'; // ż
+    t[0x9C] = 's'; // ś
+    t[0xEA] = 'e'; // ę
+    t[0xE6] = 'c'; // ć
+    t[0xF3] = 'o'; // ó
+    t[0xB3] = 'l'; // ł
+    t[0xB9] = 'a'; // ą
     return t;
 }
 
 constexpr std::array<unsigned char, 256> kTable = makeTable();
 
-}  // namespace
+} // namespace
 
 QByteArray CleanOrderText(QByteArray win1250)
 {

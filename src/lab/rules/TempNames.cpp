@@ -22,7 +22,8 @@ QString fileNameOf(const QString& path)
 QHash<QString, QString> folderEntries(const QString& folder)
 {
     QHash<QString, QString> entries;
-    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : names)
         entries.insert(name.toCaseFolded(), name);
     return entries;
@@ -34,7 +35,7 @@ bool sameFile(const QString& a, const QString& b)
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
 }
 
-}  // namespace
+} // namespace
 
 QString PhotoBase(const QString& photoPath)
 {
@@ -48,8 +49,8 @@ QString DiscStem(qint64 index, const QString& photoPath)
     return digits.right(5) + QLatin1Char('_') + PhotoBase(photoPath);
 }
 
-std::optional<WorkingNames> FindWorkingNames(const QString& tempDir, const QString& base,
-                                             const QString& photoPath, bool convert)
+std::optional<WorkingNames> FindWorkingNames(const QString& tempDir, const QString& base, const QString& photoPath,
+                                             bool convert)
 {
     if (base.isEmpty())
         return std::nullopt;

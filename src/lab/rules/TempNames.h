@@ -33,11 +33,10 @@ struct WorkingNames {
 // regardless of case, as on Windows.
 // `convert`: the photo is turned into a JPEG (the working copy ends in ".jpg").
 // Empty when the base is empty.
-std::optional<WorkingNames> FindWorkingNames(const QString& tempDir, const QString& base,
-                                             const QString& photoPath, bool convert);
-// The same with the photo's own base (PhotoBase).
-std::optional<WorkingNames> FindWorkingNames(const QString& tempDir, const QString& photoPath,
+std::optional<WorkingNames> FindWorkingNames(const QString& tempDir, const QString& base, const QString& photoPath,
                                              bool convert);
+// The same with the photo's own base (PhotoBase).
+std::optional<WorkingNames> FindWorkingNames(const QString& tempDir, const QString& photoPath, bool convert);
 
 // The name under which a photo's description file is kept beside it:
 // PhotoBase + ".ftn".
@@ -51,5 +50,4 @@ QString ArchivedDescriptionPath(const QString& photoPath);
 // "yyyy-mm-dd-hh-nn"; when that exists, the name + " " + n for the first n
 // from 0 that does not. `exists` is asked about names inside Archiwum/.
 // Empty only when 100,000 names are all taken.
-std::optional<QString> ArchiveFolderName(const QDateTime& now,
-                                         const std::function<bool(const QString&)>& exists);
+std::optional<QString> ArchiveFolderName(const QDateTime& now, const std::function<bool(const QString&)>& exists);

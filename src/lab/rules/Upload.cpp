@@ -42,14 +42,33 @@ QString CleanUploadName(const QString& fileName)
     QString out = fileName;
     for (QChar& c : out) {
         switch (c.unicode()) {
-        case u'\'': case u'`': case u'"': c = u'_'; break;
-        case u'ź': case u'ż': c = u'z'; break;
-        case u'ś': c = u's'; break;
-        case u'ę': c = u'e'; break;
-        case u'ć': c = u'c'; break;
-        case u'ó': c = u'o'; break;
-        case u'ł': c = u'l'; break;
-        case u'ą': c = u'a'; break;
+        case u'\'':
+        case u'`':
+        case u'"':
+            c = u'_';
+            break;
+        case u'ź':
+        case u'ż':
+            c = u'z';
+            break;
+        case u'ś':
+            c = u's';
+            break;
+        case u'ę':
+            c = u'e';
+            break;
+        case u'ć':
+            c = u'c';
+            break;
+        case u'ó':
+            c = u'o';
+            break;
+        case u'ł':
+            c = u'l';
+            break;
+        case u'ą':
+            c = u'a';
+            break;
         default:
             if (c.category() == QChar::Other_Control)
                 c = u'_';
@@ -66,7 +85,8 @@ QString UploadName(const QString& filePath, int sourceIndex)
     // Counted in characters, each of which becomes one Windows-1250 byte.
     const QList<uint> chars = name.toUcs4();
     if (chars.size() > kMaxName)
-        name = QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()) + chars.size() - kMaxName, kMaxName);
+        name =
+            QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()) + chars.size() - kMaxName, kMaxName);
     return QString::number(qint64(sourceIndex) + 1).rightJustified(3, QLatin1Char('0')) + QLatin1Char('_') + name;
 }
 
@@ -97,7 +117,7 @@ int proportional(int side, int to, int from)
     return int(std::max<qint64>(scaled, 1));
 }
 
-}  // namespace
+} // namespace
 
 std::optional<QSize> UploadSizeLimit(const QString& format, QSize size)
 {
@@ -160,7 +180,7 @@ QByteArray UploadBody::toByteArray() const
 
 struct UploadBodyBuilder {
     UploadBody body;
-    QByteArray text;  // the text run not yet closed into a segment
+    QByteArray text; // the text run not yet closed into a segment
 
     void line(const QByteArray& bytes)
     {
@@ -236,7 +256,8 @@ QString paperValue(int paperCode)
     case PaperCalendars:
     case PaperPhotoBook:
         return QString::number(paperCode);
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -300,7 +321,7 @@ bool holdsBoundary(const QByteArray& bytes)
     return bytes.contains(kUploadBoundary);
 }
 
-}  // namespace
+} // namespace
 
 UploadBodyResult BuildUploadBody(const UploadBodyInput& in)
 {

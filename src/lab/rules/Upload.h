@@ -42,8 +42,8 @@ QString UploadName(const QString& filePath, int sourceIndex);
 bool IsJpegUpload(const QString& filePath);
 
 struct UploadFormat {
-    QString format;   // the print format, a placeholder resolved ("10x...30" -> "10x15")
-    QString surface;  // "Matowy", "Błysk", "Metalik", "Jedwab", or the carried value
+    QString format;  // the print format, a placeholder resolved ("10x...30" -> "10x15")
+    QString surface; // "Matowy", "Błysk", "Metalik", "Jedwab", or the carried value
 };
 
 // Splits a photo's format caption as the order description does (a caption
@@ -79,21 +79,21 @@ struct UploadBodyInput {
     std::optional<QByteArray> thumbnail; // JPEG photos only; no thumbnail part without it
     int SessionId = 0;
     int PaperCode = PaperAgfa;
-    QString format;                      // SplitUploadFormat().format; sent for prints and photo books
-    QString FormatName;                  // the photo's TOpis; sent for the other products
-    QString surface;                     // SplitUploadFormat().surface
-    QString CopiesCaption;               // the photo's copies caption (CaptionCopies applies)
-    OrderPlace place;                    // TakeOrderPlace, once per run: punktid and adres
+    QString format;        // SplitUploadFormat().format; sent for prints and photo books
+    QString FormatName;    // the photo's TOpis; sent for the other products
+    QString surface;       // SplitUploadFormat().surface
+    QString CopiesCaption; // the photo's copies caption (CaptionCopies applies)
+    OrderPlace place;      // TakeOrderPlace, once per run: punktid and adres
     bool FakturaBox = false;
     bool Ramka4Box = false;
     bool Ramka10Box = false;
-    int RamkaKolor = -1;                 // item index of the border colour
+    int RamkaKolor = -1; // item index of the border colour
     bool WymusBox = false;
-    bool WantProfile = false;            // the photo's TOpis
+    bool WantProfile = false; // the photo's TOpis
     bool ProfessionalMode = false;
     bool MoreSaturation = false;
     bool SzyfrBox = false;
-    QString Uwagi;                       // the remarks as typed; CleanOrderText applies
+    QString Uwagi; // the remarks as typed; CleanOrderText applies
     int ProgramVersion = 0;
 };
 
@@ -118,13 +118,13 @@ public:
 private:
     friend struct UploadBodyBuilder;
     std::vector<QByteArray> segments_;
-    std::vector<qint64> starts_;  // offset of each segment in the body
+    std::vector<qint64> starts_; // offset of each segment in the body
     qint64 size_ = 0;
 };
 
 struct UploadBodyResult {
     std::optional<UploadBody> body;
-    QString error;  // set when there is no body: which part holds the boundary
+    QString error; // set when there is no body: which part holds the boundary
     bool ok() const { return body.has_value(); }
 };
 

@@ -18,7 +18,7 @@ int proportional(int side, int to, int from)
     return qMax(1, int(std::lround(double(side) * double(to) / double(from))));
 }
 
-}  // namespace
+} // namespace
 
 QSize MailThumbnailSize(QSize size)
 {

@@ -13,17 +13,17 @@ inline constexpr int kUploadJpegQuality = 95;
 inline constexpr int kUploadThumbnailQuality = 90;
 
 struct UploadPhotoJob {
-    QString path;             // the queued photo's file
-    QString format;           // SplitUploadFormat().format
-    bool autoLevels = false;  // TOpis WantAutoLevels and not AutoLevelsBaked
-    bool mailOnly = false;    // mail-only edition: no limit, no levels, large thumbnail
+    QString path;            // the queued photo's file
+    QString format;          // SplitUploadFormat().format
+    bool autoLevels = false; // TOpis WantAutoLevels and not AutoLevelsBaked
+    bool mailOnly = false;   // mail-only edition: no limit, no levels, large thumbnail
 };
 
 struct UploadPhoto {
-    QByteArray photo;                     // the bytes that go up
-    std::optional<QByteArray> thumbnail;  // JPEG photos only
-    QSize size;                           // pixel size of the photo that goes up; empty for a PDF
-    QString error;                        // set when the photo cannot be read or encoded
+    QByteArray photo;                    // the bytes that go up
+    std::optional<QByteArray> thumbnail; // JPEG photos only
+    QSize size;                          // pixel size of the photo that goes up; empty for a PDF
+    QString error;                       // set when the photo cannot be read or encoded
     bool ok() const { return error.isEmpty(); }
 };
 

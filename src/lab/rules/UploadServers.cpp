@@ -34,7 +34,7 @@ QString scriptUrl(const ServerRow& server, const QString& script)
     return QStringLiteral("http://") + server.address + server.path + script;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<ServerList> ReadServerList(const QByteArray& xml)
 {
@@ -74,8 +74,7 @@ ServerList CompleteServerList(ServerList fromFile, int paperCode, int serviceKin
     return fromFile;
 }
 
-std::optional<ServerRow> ChooseUploadServer(const ServerList& fromFile, int paperCode, int serviceKind,
-                                            bool labBrand)
+std::optional<ServerRow> ChooseUploadServer(const ServerList& fromFile, int paperCode, int serviceKind, bool labBrand)
 {
     const ServerList list = CompleteServerList(fromFile, paperCode, serviceKind, labBrand);
     if (list.empty())
@@ -85,7 +84,8 @@ std::optional<ServerRow> ChooseUploadServer(const ServerList& fromFile, int pape
 
 QString SessionUrl(const ServerRow& server, bool newOrderSession, int programVersion)
 {
-    const QString query = newOrderSession ? QStringLiteral("index.php?sesja=new&ver=") : QStringLiteral("index.php?ver=");
+    const QString query =
+        newOrderSession ? QStringLiteral("index.php?sesja=new&ver=") : QStringLiteral("index.php?ver=");
     return scriptUrl(server, query + QString::number(programVersion));
 }
 

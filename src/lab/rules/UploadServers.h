@@ -11,8 +11,8 @@
 // One server of `ServerList`. Port and priority are kept as read; neither
 // takes part in the address or the choice.
 struct ServerRow {
-    QString address;   // host (ZENKAVO_LAB_SERVER replaces it when set)
-    QString path;      // script folder with a leading and a trailing "/": "/~proto3/"
+    QString address; // host (ZENKAVO_LAB_SERVER replaces it when set)
+    QString path;    // script folder with a leading and a trailing "/": "/~proto3/"
     QString port;
     QString name;
     QString priority;
@@ -44,8 +44,7 @@ ServerList CompleteServerList(ServerList fromFile, int paperCode, int serviceKin
 
 // The server an order goes to: row 0 of the completed list. nullopt when the
 // list is empty (a product order with no server in the file): nothing is sent.
-std::optional<ServerRow> ChooseUploadServer(const ServerList& fromFile, int paperCode, int serviceKind,
-                                            bool labBrand);
+std::optional<ServerRow> ChooseUploadServer(const ServerList& fromFile, int paperCode, int serviceKind, bool labBrand);
 
 // The order session: "index.php?sesja=new&ver=" + version when a new order
 // session is wanted, else "index.php?ver=" + version.

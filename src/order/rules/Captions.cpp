@@ -22,7 +22,7 @@ constexpr Surface kSurfaces[] = {
     {u" jedwab", u"Jedwab"},
 };
 
-}  // namespace
+} // namespace
 
 QString SurfaceWord(int surfaceIndex)
 {
@@ -54,7 +54,7 @@ FormatCaptionParts SplitFormatCaption(const QString& caption)
     FormatCaptionParts parts{caption, {}};
     for (const Cut& cut : cuts) {
         if (parts.format.endsWith(QString::fromUtf16(cut.ending))) {
-            parts.format.chop(cut.length);  // chop of more than the length gives empty
+            parts.format.chop(cut.length); // chop of more than the length gives empty
             parts.surface = QString::fromUtf16(cut.surface);
         }
     }

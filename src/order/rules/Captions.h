@@ -16,7 +16,7 @@ QString SurfaceDescriptionWord(int surfaceIndex);
 
 struct FormatCaptionParts {
     QString format;
-    QString surface;  // "Matowy", "Błysk", "Metalik", "Jedwab", or empty when none matched
+    QString surface; // "Matowy", "Błysk", "Metalik", "Jedwab", or empty when none matched
 };
 
 // Cuts a format caption into its format and surface. A caption shorter than

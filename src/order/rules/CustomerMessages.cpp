@@ -67,7 +67,7 @@ std::optional<QDateTime> parseStamp(const QString& text)
     return QDateTime(date, QTime(v[3], v[4]), Qt::UTC);
 }
 
-}  // namespace
+} // namespace
 
 std::vector<CustomerMessage> ParseCustomerMessages(const QByteArray& xml)
 {

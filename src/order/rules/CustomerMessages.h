@@ -15,7 +15,7 @@ inline const QString kMessagesFile = QStringLiteral("wiadomosci.xml");
 inline const QString kWarningSection = QStringLiteral("Warning");
 
 struct CustomerMessage {
-    QString validFrom;  // "YYYY-MM-DD HH:NN", empty when missing
+    QString validFrom; // "YYYY-MM-DD HH:NN", empty when missing
     QString validTo;
     QString topic;
     QString body;

@@ -22,7 +22,7 @@ EntryKind kindOf(const QFileInfo& info)
     return EntryKind::Special;
 }
 
-}  // namespace
+} // namespace
 
 bool IsPhotoName(const QString& name)
 {

@@ -17,10 +17,10 @@ bool IsPhotoName(const QString& name);
 
 // What a folder entry is, as far as listing needs to know.
 enum class EntryKind {
-    File,        // a regular file, or a link to one
-    Folder,      // a folder, or a link to one
-    Special,     // a pipe, socket or device: reading it may block or never end
-    Unreadable,  // its type cannot be found (a link to nothing): listed, it gets the placeholder
+    File,       // a regular file, or a link to one
+    Folder,     // a folder, or a link to one
+    Special,    // a pipe, socket or device: reading it may block or never end
+    Unreadable, // its type cannot be found (a link to nothing): listed, it gets the placeholder
 };
 
 // Whether the scan lists an entry: photo names only, folders and special files never.
@@ -37,9 +37,9 @@ QStringList ListPhotoFiles(const QString& folder, const std::function<bool()>& s
 
 // Which picture a listed file gets.
 enum class ScanPicture {
-    Pdf,          // ".pdf": the PDF picture, previews on or off
-    Placeholder,  // previews off
-    Decode,       // previews on: a thumbnail of the photo
+    Pdf,         // ".pdf": the PDF picture, previews on or off
+    Placeholder, // previews off
+    Decode,      // previews on: a thumbnail of the photo
 };
 ScanPicture ScanPictureFor(const QString& path, bool previews);
 

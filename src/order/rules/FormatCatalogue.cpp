@@ -58,7 +58,7 @@ std::optional<QString> formatBeforeSurfaceWord(const QString& caption)
     return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
 FormatCatalogue ReadFormatCatalogue(const QByteArray& bytes)
 {

@@ -11,19 +11,19 @@
 
 // One format offered on one paper in one format mode (an entry of the first list).
 struct CatalogueFormat {
-    int paper = 0;              // "Papier": catalogue paper
-    int dynamic = 0;            // "Dynamik": 1 dynamic format mode, 0 forced format mode
-    QString mini;               // "Mini": picture file in the folder "Mini"; empty: the built-in picture
-    QString name = QStringLiteral("???");  // "Nazwa"
-    int minCount = -1;          // "MinIlosc": least number of photos in an order of this format
-    int maxCount = -1;          // "MaxIlosc": most number of photos
+    int paper = 0;                        // "Papier": catalogue paper
+    int dynamic = 0;                      // "Dynamik": 1 dynamic format mode, 0 forced format mode
+    QString mini;                         // "Mini": picture file in the folder "Mini"; empty: the built-in picture
+    QString name = QStringLiteral("???"); // "Nazwa"
+    int minCount = -1;                    // "MinIlosc": least number of photos in an order of this format
+    int maxCount = -1;                    // "MaxIlosc": most number of photos
 };
 
 // A format offered on a surface of a paper (an entry of the second list).
 struct CatalogueAvailability {
-    QString name = QStringLiteral("???");  // "Nazwa", compared exactly with the format's name
-    int surface = 0;            // "grad": the surface index
-    int paper = 0;              // "Papier"
+    QString name = QStringLiteral("???"); // "Nazwa", compared exactly with the format's name
+    int surface = 0;                      // "grad": the surface index
+    int paper = 0;                        // "Papier"
 };
 
 struct FormatCatalogue {

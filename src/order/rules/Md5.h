@@ -9,9 +9,9 @@
 #include <cstdint>
 
 struct TMD5Context {
-    std::uint32_t State[4];   // A, B, C, D
-    std::uint32_t Count[2];   // bits fed so far, modulo 2^64, low word first
-    std::uint8_t Buffer[64];  // bytes of the block not yet transformed
+    std::uint32_t State[4];  // A, B, C, D
+    std::uint32_t Count[2];  // bits fed so far, modulo 2^64, low word first
+    std::uint8_t Buffer[64]; // bytes of the block not yet transformed
 };
 
 using TMD5Digest = std::array<std::uint8_t, 16>;

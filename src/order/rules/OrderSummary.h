@@ -7,24 +7,24 @@
 
 // The captions of one photo of the order.
 struct OrderItemCaptions {
-    QString format;  // FormatCaption ("10x15 błyszczący", "Album1")
-    QString copies;  // CopiesCaption ("Liczba kopii: 3")
+    QString format; // FormatCaption ("10x15 błyszczący", "Album1")
+    QString copies; // CopiesCaption ("Liczba kopii: 3")
 };
 
 // One entry of the summary.
 struct OrderSummaryEntry {
-    QString key;     // format + surface letter as first met ("10x15B"), or a caption without a surface
-    QString format;  // the key without its surface letter ("10x15"), or the whole caption
-    QChar letter;    // 'M' matt, 'B' gloss, 'E' metallic, 'J' silk; null when the caption names no surface
-    qint64 copies = 0;  // the sum of the copies of the entry's photos
+    QString key;       // format + surface letter as first met ("10x15B"), or a caption without a surface
+    QString format;    // the key without its surface letter ("10x15"), or the whole caption
+    QChar letter;      // 'M' matt, 'B' gloss, 'E' metallic, 'J' silk; null when the caption names no surface
+    qint64 copies = 0; // the sum of the copies of the entry's photos
 
     QString text() const { return key + '=' + QString::number(copies); }
 };
 
 struct OrderSummaryData {
-    QString header;                     // "Papier: Theta", "Fotoksiążka" or empty
-    QList<OrderSummaryEntry> entries;   // in the order of the text
-    QString text;                       // the whole summary
+    QString header;                   // "Papier: Theta", "Fotoksiążka" or empty
+    QList<OrderSummaryEntry> entries; // in the order of the text
+    QString text;                     // the whole summary
 };
 
 // The header line a paper code gives; empty for codes without one.

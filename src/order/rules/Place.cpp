@@ -9,7 +9,7 @@ QString oneLine(QString text)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 PickUpPlace PickUpPlaceOf(const DeliveryChoice& choice, int priceVariant, const QString& labText)
 {

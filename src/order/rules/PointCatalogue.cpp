@@ -34,7 +34,7 @@ QStringList splitLines(const QString& text)
     return lines;
 }
 
-}  // namespace
+} // namespace
 
 QString PointCatalogueFile(int serviceKind)
 {

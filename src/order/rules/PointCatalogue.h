@@ -18,30 +18,30 @@ inline const QString kBrandedPointsFile = QStringLiteral("dane.dat");
 QString PointCatalogueFile(int serviceKind);
 
 struct CataloguePoint {
-    QString Adr = QStringLiteral("???");  // name and address shown in the point list
-    QString Abr = QStringLiteral("???");  // point code
-    int Partner = 0;                      // 0: not a partner of the lab
+    QString Adr = QStringLiteral("???"); // name and address shown in the point list
+    QString Abr = QStringLiteral("???"); // point code
+    int Partner = 0;                     // 0: not a partner of the lab
     bool isPartner() const { return Partner != 0; }
 };
 
 struct CatalogueCity {
-    QString Nazwa;  // empty when the attribute is absent
+    QString Nazwa; // empty when the attribute is absent
     std::vector<CataloguePoint> points;
 };
 
 struct PointCatalogue {
-    std::vector<CatalogueCity> cities;  // document order is display order
+    std::vector<CatalogueCity> cities; // document order is display order
 };
 
 enum class CatalogueStatus {
-    Missing,  // no file: empty lists, nothing to do
+    Missing, // no file: empty lists, nothing to do
     Loaded,
-    Damaged,  // unreadable, or not the Base64 text of an XML document
+    Damaged, // unreadable, or not the Base64 text of an XML document
 };
 
 struct CatalogueRead {
     CatalogueStatus status = CatalogueStatus::Missing;
-    PointCatalogue catalogue;  // empty unless Loaded
+    PointCatalogue catalogue; // empty unless Loaded
 };
 
 // The stored text: Base64 (characters outside the alphabet skipped), then one
@@ -53,8 +53,8 @@ CatalogueRead ParsePointCatalogue(const QByteArray& stored);
 CatalogueRead ReadPointCatalogue(const QString& path);
 
 struct BrandedPoint {
-    QString text;  // second line of a triple
-    QString code;  // third line of a triple
+    QString text; // second line of a triple
+    QString code; // third line of a triple
 };
 
 // "dane.dat": triples of lines (city, point text, point code), Windows-1250.

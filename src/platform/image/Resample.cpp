@@ -53,7 +53,7 @@ bool step(Unref& image, int rc, VipsImage*& result)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 QImage resample(const QImage& image, QSize size, ResampleKernel kernel)
 {
@@ -124,4 +124,4 @@ QImage resample(const QImage& image, QSize size, ResampleKernel kernel)
     return result;
 }
 
-}  // namespace zk
+} // namespace zk

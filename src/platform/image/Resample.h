@@ -6,8 +6,8 @@
 namespace zk {
 
 enum class ResampleKernel {
-    Linear,    // fast: thumbnails
-    Lanczos3,  // sharp: photos that go to print
+    Linear,   // fast: thumbnails
+    Lanczos3, // sharp: photos that go to print
 };
 
 // The picture resampled to exactly `size` with `kernel`. Pictures with an
@@ -16,4 +16,4 @@ enum class ResampleKernel {
 // Thread-safe: any number of threads may resample their own pictures at once.
 QImage resample(const QImage& image, QSize size, ResampleKernel kernel);
 
-}  // namespace zk
+} // namespace zk

@@ -384,7 +384,7 @@ struct Session {
             return;
         if (share)
             curl_easy_setopt(easy, CURLOPT_SHARE, share);
-        curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // cookie engine on, jar in memory
+        curl_easy_setopt(easy, CURLOPT_COOKIEFILE, ""); // cookie engine on, jar in memory
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
@@ -428,12 +428,12 @@ struct CurlList {
     ~CurlList() { curl_slist_free_all(list); }
 };
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------- HttpClient
 
 struct HttpClient::Impl {
-    mutable std::mutex mutex;  // settings and progress
+    mutable std::mutex mutex; // settings and progress
     Settings settings;
     HttpProgress progress;
 
@@ -483,7 +483,7 @@ void unlockShare(CURL*, curl_lock_data data, void* user)
     (*locks)[static_cast<size_t>(data)].unlock();
 }
 
-}  // namespace
+} // namespace
 
 HttpClient::HttpClient() : d_(std::make_unique<Impl>())
 {
@@ -499,7 +499,7 @@ HttpClient::HttpClient() : d_(std::make_unique<Impl>())
 
 HttpClient::~HttpClient()
 {
-    d_->idle.clear();  // every handle lets go of the share first
+    d_->idle.clear(); // every handle lets go of the share first
     if (d_->share)
         curl_share_cleanup(d_->share);
 }
@@ -822,4 +822,4 @@ HttpResult HttpClient::Impl::perform(Method method, const QString& url, qint64 b
     return std::move(t.result);
 }
 
-}  // namespace zk
+} // namespace zk

@@ -186,4 +186,4 @@ private:
     std::unique_ptr<Impl> d_;
 };
 
-}  // namespace zk
+} // namespace zk

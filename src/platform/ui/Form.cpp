@@ -22,7 +22,7 @@ Form::ModalHandler& modalHandler()
 }
 const char* const kDragHandle = "zkDragHandle";
 bool quitSeen = false;
-}  // namespace
+} // namespace
 
 bool Form::quitRequested()
 {
@@ -184,8 +184,8 @@ void Form::keyPressEvent(QKeyEvent* event)
 bool Form::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (keyPreview_ && (type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched->isWidgetType()
-        && static_cast<QWidget*>(watched)->window() == this) {
+    if (keyPreview_ && (type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
         static thread_local QEvent* forwarding = nullptr;
         if (event != forwarding) {
             auto* key = static_cast<QKeyEvent*>(event);
@@ -246,4 +246,4 @@ bool Form::handleDrag(QWidget* handle, QEvent* event)
     }
 }
 
-}  // namespace zk
+} // namespace zk

@@ -71,8 +71,16 @@ protected:
     virtual void FormActivate() {}
     virtual void FormClose(CloseAction& action) { Q_UNUSED(action); }
     // Return true when the key was handled (and must not reach the child).
-    virtual bool FormKeyDown(QKeyEvent* event) { Q_UNUSED(event); return false; }
-    virtual bool FormKeyUp(QKeyEvent* event) { Q_UNUSED(event); return false; }
+    virtual bool FormKeyDown(QKeyEvent* event)
+    {
+        Q_UNUSED(event);
+        return false;
+    }
+    virtual bool FormKeyUp(QKeyEvent* event)
+    {
+        Q_UNUSED(event);
+        return false;
+    }
 
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -95,4 +103,4 @@ private:
     bool manualDrag_ = false;
 };
 
-}  // namespace zk
+} // namespace zk

@@ -31,11 +31,20 @@ int showBox(const Message& m)
     box.setWindowTitle(m.caption);
     box.setText(m.text);
     switch (m.icon) {
-    case MbIconError: box.setIcon(QMessageBox::Critical); break;
-    case MbIconQuestion: box.setIcon(QMessageBox::Question); break;
-    case MbIconWarning: box.setIcon(QMessageBox::Warning); break;
-    case MbIconInformation: box.setIcon(QMessageBox::Information); break;
-    default: break;
+    case MbIconError:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MbIconQuestion:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MbIconWarning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MbIconInformation:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        break;
     }
     QPushButton* ok = nullptr;
     QPushButton* cancel = nullptr;
@@ -72,7 +81,7 @@ int showBox(const Message& m)
     // Closing a box without a cancel button answers its default.
     return m.buttons == MbYesNo ? IdNo : IdOk;
 }
-}  // namespace
+} // namespace
 
 void setApplicationTitle(const QString& t)
 {
@@ -114,4 +123,4 @@ void setUrlOpener(UrlOpener o)
     opener() = std::move(o);
 }
 
-}  // namespace zk
+} // namespace zk

@@ -12,7 +12,13 @@ QString applicationTitle();
 
 // Message box buttons and answers, with the values the system's code compares.
 enum MessageButtons { MbOk = 0, MbOkCancel = 1, MbYesNoCancel = 3, MbYesNo = 4 };
-enum MessageIcon { MbNoIcon = 0, MbIconError = 0x10, MbIconQuestion = 0x20, MbIconWarning = 0x30, MbIconInformation = 0x40 };
+enum MessageIcon {
+    MbNoIcon = 0,
+    MbIconError = 0x10,
+    MbIconQuestion = 0x20,
+    MbIconWarning = 0x30,
+    MbIconInformation = 0x40
+};
 enum MessageAnswer { IdOk = 1, IdCancel = 2, IdYes = 6, IdNo = 7 };
 
 struct Message {
@@ -36,4 +42,4 @@ using UrlOpener = std::function<bool(const QString&)>;
 bool OpenUrl(const QString& url);
 void setUrlOpener(UrlOpener opener);
 
-}  // namespace zk
+} // namespace zk

@@ -1,9 +1,9 @@
 #include "app/Dialogs.h"
 
-#include "app/ButtonFaces.h"
 #include "app/Pictures.h"
-#include "app/Wcbutton.h"
 #include "platform/Colors.h"
+#include "widgets/ButtonFaces.h"
+#include "widgets/Wcbutton.h"
 
 #include <QLabel>
 #include <QPainter>

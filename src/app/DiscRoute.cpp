@@ -1,15 +1,15 @@
 #include "app/DiscRoute.h"
 
-#include "app/ButtonFaces.h"
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "app/Questions.h"
-#include "app/Wcbutton.h"
 #include "disc/Cdunit.h"
 #include "order/Odbior.h"
 #include "order/Wybrane.h"
 #include "order/rules/Opis.h"
 #include "platform/ui/ThumbList.h"
+#include "widgets/ButtonFaces.h"
+#include "widgets/Wcbutton.h"
 
 #include <QCheckBox>
 #include <QComboBox>

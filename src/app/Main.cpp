@@ -1,10 +1,8 @@
 #include "app/Main.h"
 
-#include "app/ButtonFaces.h"
 #include "app/Globals.h"
 #include "app/Pictures.h"
 #include "app/Warn.h"
-#include "app/Wcbutton.h"
 #include "compose/Edycja.h"
 #include "disc/Arch.h"
 #include "lab/Leci.h"
@@ -23,6 +21,8 @@
 #include "platform/ui/FolderTree.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
+#include "widgets/ButtonFaces.h"
+#include "widgets/Wcbutton.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

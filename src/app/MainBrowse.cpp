@@ -6,7 +6,6 @@
 #include "app/Globals.h"
 #include "app/Prev.h"
 #include "app/Questions.h"
-#include "app/Wcbutton.h"
 #include "lab/rules/LabHosts.h"
 #include "platform/Colors.h"
 #include "platform/Guarded.h"
@@ -15,6 +14,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
+#include "widgets/Wcbutton.h"
 
 #include <QCheckBox>
 #include <QFile>

@@ -2,13 +2,13 @@
 // removing, sorting, the selection labels and dragging from the folder list.
 #include "app/Main.h"
 
-#include "app/Wcbutton.h"
 #include "order/rules/Captions.h"
 #include "order/rules/Opis.h"
 #include "platform/Colors.h"
 #include "platform/Guarded.h"
 #include "platform/image/Codecs.h"
 #include "platform/ui/ThumbList.h"
+#include "widgets/Wcbutton.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

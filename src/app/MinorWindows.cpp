@@ -1,10 +1,10 @@
 #include "app/MinorWindows.h"
 
-#include "app/ButtonFaces.h"
-#include "app/Wcbutton.h"
 #include "platform/Colors.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
+#include "widgets/ButtonFaces.h"
+#include "widgets/Wcbutton.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -2,9 +2,9 @@
 
 #include "app/Globals.h"
 #include "app/Main.h"
-#include "app/Wcbutton.h"
 #include "order/rules/Order.h"
 #include "platform/Colors.h"
+#include "widgets/Wcbutton.h"
 
 #include <QLabel>
 #include <QLinearGradient>

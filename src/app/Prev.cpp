@@ -1,11 +1,11 @@
 #include "app/Prev.h"
 
-#include "app/ButtonFaces.h"
 #include "app/Dialogs.h"
-#include "app/Wcbutton.h"
 #include "platform/Colors.h"
 #include "platform/image/Codecs.h"
 #include "platform/ui/ImageView.h"
+#include "widgets/ButtonFaces.h"
+#include "widgets/Wcbutton.h"
 
 #include <QKeyEvent>
 #include <QLabel>

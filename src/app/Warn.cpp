@@ -1,12 +1,12 @@
 #include "app/Warn.h"
 
-#include "app/ButtonFaces.h"
 #include "app/Pictures.h"
-#include "app/Wcbutton.h"
 #include "order/rules/CustomerMessages.h"
 #include "platform/Colors.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Messages.h"
+#include "widgets/ButtonFaces.h"
+#include "widgets/Wcbutton.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -1,9 +1,7 @@
 #include "compose/Edycja.h"
 #include "compose/rules/RedEye.h"
 
-#include "app/ButtonFaces.h"
 #include "app/Pictures.h"
-#include "app/Wcbutton.h"
 #include "lab/rules/LabHosts.h"
 #include "order/rules/FolderScan.h"
 #include "order/rules/Opis.h"
@@ -16,6 +14,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
+#include "widgets/ButtonFaces.h"
+#include "widgets/Wcbutton.h"
 
 #include <QCoreApplication>
 #include <QDir>

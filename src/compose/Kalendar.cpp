@@ -1,7 +1,5 @@
 #include "compose/Kalendar.h"
 
-#include "app/ButtonFaces.h"
-#include "app/Wcbutton.h"
 #include "compose/KalendarViews.h"
 #include "compose/rules/ComposeImage.h"
 #include "compose/rules/ComposeTemplates.h"
@@ -11,6 +9,8 @@
 #include "platform/image/Codecs.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
+#include "widgets/ButtonFaces.h"
+#include "widgets/Wcbutton.h"
 
 #include <QCoreApplication>
 #include <QDir>

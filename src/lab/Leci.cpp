@@ -1,10 +1,8 @@
 #include "lab/Leci.h"
 
-#include "app/ButtonFaces.h"
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "app/Questions.h"
-#include "app/Wcbutton.h"
 #include "lab/Data.h"
 #include "lab/Wysylaniethread.h"
 #include "lab/rules/LabHosts.h"
@@ -16,6 +14,8 @@
 #include "platform/Guarded.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
+#include "widgets/ButtonFaces.h"
+#include "widgets/Wcbutton.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -1,9 +1,7 @@
 #include "lab/Logowanie.h"
 
-#include "app/ButtonFaces.h"
 #include "app/Globals.h"
 #include "app/Main.h"
-#include "app/Wcbutton.h"
 #include "lab/Data.h"
 #include "lab/rules/CatalogueRefresh.h"
 #include "lab/rules/LabHosts.h"
@@ -14,6 +12,8 @@
 #include "platform/Files.h"
 #include "platform/text/Numbers.h"
 #include "platform/ui/Messages.h"
+#include "widgets/ButtonFaces.h"
+#include "widgets/Wcbutton.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -3,7 +3,6 @@
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "app/Questions.h"
-#include "app/Wcbutton.h"
 #include "lab/Data.h"
 #include "lab/Leci.h"
 #include "lab/rules/TempNames.h"
@@ -17,6 +16,7 @@
 #include "platform/Guarded.h"
 #include "platform/image/Codecs.h"
 #include "platform/ui/ThumbList.h"
+#include "widgets/Wcbutton.h"
 
 #include <QCheckBox>
 #include <QDateTime>

@@ -1,14 +1,14 @@
 #include "order/Odbior.h"
 
-#include "app/ButtonFaces.h"
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "app/Pictures.h"
-#include "app/Wcbutton.h"
 #include "platform/AppDir.h"
 #include "platform/Colors.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Messages.h"
+#include "widgets/ButtonFaces.h"
+#include "widgets/Wcbutton.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,12 +1,10 @@
 #include "order/Wybrane.h"
 
-#include "app/ButtonFaces.h"
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "app/Pictures.h"
 #include "app/Prev.h"
 #include "app/Questions.h"
-#include "app/Wcbutton.h"
 #include "compose/Edycja.h"
 #include "disc/Cdunit.h"
 #include "lab/Data.h"
@@ -27,6 +25,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
+#include "widgets/ButtonFaces.h"
+#include "widgets/Wcbutton.h"
 
 #include <QCheckBox>
 #include <QComboBox>

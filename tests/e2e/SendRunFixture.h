@@ -7,7 +7,6 @@
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "app/Questions.h"
-#include "app/Wcbutton.h"
 #include "lab/Data.h"
 #include "lab/Leci.h"
 #include "lab/Wysylaniethread.h"
@@ -18,6 +17,7 @@
 #include "platform/text/Win1250.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
+#include "widgets/Wcbutton.h"
 
 #include <QCheckBox>
 #include <QDir>

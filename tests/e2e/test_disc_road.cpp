@@ -8,7 +8,6 @@
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "app/Questions.h"
-#include "app/Wcbutton.h"
 #include "disc/Cdunit.h"
 #include "lab/rules/OrderDescription.h"
 #include "order/Odbior.h"
@@ -20,6 +19,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
 #include "smoke/RoadDriving.h"
+#include "widgets/Wcbutton.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -9,7 +9,6 @@
 #include "app/MinorWindows.h"
 #include "app/Options.h"
 #include "app/Questions.h"
-#include "app/Wcbutton.h"
 #include "compose/Kalendar.h"
 #include "compose/KalendarViews.h"
 #include "lab/Data.h"
@@ -25,6 +24,7 @@
 #include "platform/ui/ThumbList.h"
 #include "smoke/KalendarFixtures.h"
 #include "smoke/RoadDriving.h"
+#include "widgets/Wcbutton.h"
 
 #include <QComboBox>
 #include <QDir>

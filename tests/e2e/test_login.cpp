@@ -5,7 +5,6 @@
 #include "TestSupport.h"
 #include "app/Globals.h"
 #include "app/Main.h"
-#include "app/Wcbutton.h"
 #include "lab/Data.h"
 #include "lab/Logowanie.h"
 #include "lab/rules/CatalogueRefresh.h"
@@ -13,6 +12,7 @@
 #include "order/Wybrane.h"
 #include "platform/text/Base64.h"
 #include "platform/ui/Messages.h"
+#include "widgets/Wcbutton.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -11,7 +11,6 @@
 #include "app/Main.h"
 #include "app/Options.h"
 #include "app/Questions.h"
-#include "app/Wcbutton.h"
 #include "compose/Edycja.h"
 #include "compose/rules/PhotoOps.h"
 #include "lab/Data.h"
@@ -27,6 +26,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
 #include "smoke/RoadDriving.h"
+#include "widgets/Wcbutton.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -5,7 +5,6 @@
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "app/Prev.h"
-#include "app/Wcbutton.h"
 #include "order/Dodajthread.h"
 #include "order/rules/FolderScan.h"
 #include "platform/Colors.h"
@@ -15,6 +14,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
+#include "widgets/Wcbutton.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "app/MinorWindows.h"
 #include "app/Questions.h"
-#include "app/Wcbutton.h"
 #include "platform/Colors.h"
 #include "platform/ui/Messages.h"
+#include "widgets/Wcbutton.h"
 
 #include <QApplication>
 #include <QCheckBox>

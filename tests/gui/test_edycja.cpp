@@ -1,7 +1,6 @@
 // The photo editor window: loading the current item of its opener's list,
 // the buttons and their operations, the busy guard, saving a copy into Temp/
 // and pointing the item at it, leaving with the question, help pages, layouts.
-#include "app/Wcbutton.h"
 #include "compose/Edycja.h"
 #include "compose/rules/PhotoEdit.h"
 #include "compose/rules/RedEye.h"
@@ -11,6 +10,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
+#include "widgets/Wcbutton.h"
 
 #include "TestSupport.h"
 

@@ -2,7 +2,6 @@
 // photo's selection, the composition's layers, the buttons, and what
 // "dalej" saves and hands to the order.
 #include "TestSupport.h"
-#include "app/Wcbutton.h"
 #include "compose/Kalendar.h"
 #include "compose/KalendarViews.h"
 #include "platform/image/Codecs.h"
@@ -10,6 +9,7 @@
 #include "platform/ui/ThumbList.h"
 #include "smoke/KalendarFixtures.h"
 #include "smoke/RoadDriving.h"
+#include "widgets/Wcbutton.h"
 
 #include <QApplication>
 #include <QDir>

@@ -8,7 +8,6 @@
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "app/Questions.h"
-#include "app/Wcbutton.h"
 #include "lab/Data.h"
 #include "lab/Leci.h"
 #include "lab/Wysylaniethread.h"
@@ -16,6 +15,7 @@
 #include "order/Wybrane.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
+#include "widgets/Wcbutton.h"
 
 #include <QLabel>
 #include <QListWidget>

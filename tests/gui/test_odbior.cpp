@@ -1,11 +1,11 @@
 #include "app/Globals.h"
 #include "app/Main.h"
-#include "app/Wcbutton.h"
 #include "order/Odbior.h"
 #include "platform/Colors.h"
 #include "platform/text/Base64.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Messages.h"
+#include "widgets/Wcbutton.h"
 
 #include "TestSupport.h"
 

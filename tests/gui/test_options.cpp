@@ -2,7 +2,7 @@
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "app/Options.h"
-#include "app/Wcbutton.h"
+#include "widgets/Wcbutton.h"
 
 #include <QLabel>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "app/Prev.h"
-#include "app/Wcbutton.h"
 #include "platform/image/Codecs.h"
 #include "platform/ui/ImageView.h"
+#include "widgets/Wcbutton.h"
 
 #include <QFile>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "app/Warn.h"
-#include "app/Wcbutton.h"
 #include "order/rules/CustomerMessages.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Messages.h"
+#include "widgets/Wcbutton.h"
 
 #include "TestSupport.h"
 

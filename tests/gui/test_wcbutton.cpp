@@ -1,5 +1,5 @@
-#include "app/ButtonFaces.h"
-#include "app/Wcbutton.h"
+#include "widgets/ButtonFaces.h"
+#include "widgets/Wcbutton.h"
 
 #include <QApplication>
 #include <QEnterEvent>

@@ -2,12 +2,12 @@
 // driven through its controls and the order list's events.
 #include "app/Dialogs.h"
 #include "app/Questions.h"
-#include "app/Wcbutton.h"
 #include "order/Wybrane.h"
 #include "order/rules/Captions.h"
 #include "order/rules/Opis.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
+#include "widgets/Wcbutton.h"
 
 #include "TestSupport.h"
 

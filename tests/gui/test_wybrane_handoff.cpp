@@ -7,7 +7,6 @@
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "app/Questions.h"
-#include "app/Wcbutton.h"
 #include "disc/Cdunit.h"
 #include "lab/Data.h"
 #include "lab/Leci.h"
@@ -18,6 +17,7 @@
 #include "order/rules/Opis.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
+#include "widgets/Wcbutton.h"
 
 #include <QCheckBox>
 #include <QComboBox>

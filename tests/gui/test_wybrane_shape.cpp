@@ -2,7 +2,6 @@
 // icons), the editor call with its crop shape and the preview with automatic levels.
 #include "app/Globals.h"
 #include "app/Prev.h"
-#include "app/Wcbutton.h"
 #include "compose/Edycja.h"
 #include "order/Wybrane.h"
 #include "order/rules/AutoLevels.h"
@@ -11,6 +10,7 @@
 #include "platform/image/Codecs.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ThumbList.h"
+#include "widgets/Wcbutton.h"
 
 #include "TestSupport.h"
 

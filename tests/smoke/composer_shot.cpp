@@ -6,7 +6,6 @@
 // Usage: composer_shot OUT_DIR, with ZENKAVO_HOME set. Writes
 // OUT_DIR/composer_window.png; exits 0 when the composition was shown with
 // the template and the photo and was saved to Temp/.
-#include "app/Wcbutton.h"
 #include "compose/Kalendar.h"
 #include "compose/KalendarViews.h"
 #include "platform/AppDir.h"
@@ -14,6 +13,7 @@
 #include "platform/ui/Messages.h"
 #include "smoke/KalendarFixtures.h"
 #include "smoke/RoadDriving.h"
+#include "widgets/Wcbutton.h"
 
 #include <QApplication>
 #include <QDir>

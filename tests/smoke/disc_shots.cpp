@@ -8,7 +8,6 @@
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "app/Questions.h"
-#include "app/Wcbutton.h"
 #include "disc/Cdunit.h"
 #include "order/Odbior.h"
 #include "order/Wybrane.h"
@@ -20,6 +19,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
 #include "smoke/RoadDriving.h"
+#include "widgets/Wcbutton.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -21,7 +21,6 @@
 #include "app/Main.h"
 #include "app/Options.h"
 #include "app/Questions.h"
-#include "app/Wcbutton.h"
 #include "compose/Edycja.h"
 #include "disc/Arch.h"
 #include "lab/Data.h"
@@ -35,6 +34,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
 #include "smoke/RoadDriving.h"
+#include "widgets/Wcbutton.h"
 
 #include <QApplication>
 #include <QCheckBox>

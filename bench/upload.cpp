@@ -14,7 +14,6 @@
 #include "lab/rules/Upload.h"
 #include "app/Globals.h"
 #include "app/Main.h"
-#include "app/Questions.h"
 #include "lab/Data.h"
 #include "lab/Leci.h"
 #include "lab/Wysylaniethread.h"
@@ -24,6 +23,7 @@
 #include "platform/image/Codecs.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/ThumbList.h"
+#include "widgets/Questions.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,13 +2,13 @@
 
 #include "app/Globals.h"
 #include "app/Main.h"
-#include "app/Questions.h"
 #include "disc/Cdunit.h"
 #include "order/Odbior.h"
 #include "order/Wybrane.h"
 #include "order/rules/Opis.h"
 #include "platform/ui/ThumbList.h"
 #include "widgets/ButtonFaces.h"
+#include "widgets/Questions.h"
 #include "widgets/Wcbutton.h"
 
 #include <QCheckBox>

@@ -3,7 +3,6 @@
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "app/Options.h"
-#include "app/Questions.h"
 #include "compose/Gadzety.h"
 #include "lab/Data.h"
 #include "lab/Leci.h"
@@ -12,6 +11,7 @@
 #include "order/Wybrane.h"
 #include "order/rules/Order.h"
 #include "platform/ui/Form.h"
+#include "widgets/Questions.h"
 #include "widgets/Wcbutton.h"
 
 #include <QLabel>

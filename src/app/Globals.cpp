@@ -6,8 +6,6 @@
 #include "app/Main.h"
 #include "app/MinorWindows.h"
 #include "app/Options.h"
-#include "app/Prev.h"
-#include "app/Questions.h"
 #include "app/Warn.h"
 #include "compose/Edycja.h"
 #include "compose/Gadzety.h"
@@ -19,6 +17,8 @@
 #include "lab/Logowanie.h"
 #include "order/Odbior.h"
 #include "order/Wybrane.h"
+#include "widgets/Prev.h"
+#include "widgets/Questions.h"
 
 #include <functional>
 #include <vector>

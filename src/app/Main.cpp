@@ -1,7 +1,6 @@
 #include "app/Main.h"
 
 #include "app/Globals.h"
-#include "app/Pictures.h"
 #include "app/Warn.h"
 #include "compose/Edycja.h"
 #include "disc/Arch.h"
@@ -22,6 +21,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
 #include "widgets/ButtonFaces.h"
+#include "widgets/Pictures.h"
 #include "widgets/Wcbutton.h"
 
 #include <QCheckBox>

@@ -4,8 +4,6 @@
 #include "app/Main.h"
 
 #include "app/Globals.h"
-#include "app/Prev.h"
-#include "app/Questions.h"
 #include "lab/rules/LabHosts.h"
 #include "platform/Colors.h"
 #include "platform/Guarded.h"
@@ -14,6 +12,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
+#include "widgets/Prev.h"
+#include "widgets/Questions.h"
 #include "widgets/Wcbutton.h"
 
 #include <QCheckBox>

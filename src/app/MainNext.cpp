@@ -4,7 +4,6 @@
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "app/Options.h"
-#include "app/Questions.h"
 #include "compose/Gadzety.h"
 #include "lab/Data.h"
 #include "lab/Leci.h"
@@ -17,6 +16,7 @@
 #include "platform/Guarded.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
+#include "widgets/Questions.h"
 
 #include <QCheckBox>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 // Windows created at start-up that this edition does not show: the format
 // chooser, the please-wait window, the about window, the format preview popup,
 // the holder of old controls and the receipt report.
-#include "app/Dialogs.h"
 #include "platform/ui/Form.h"
+#include "widgets/Dialogs.h"
 
 class QLabel;
 class QTimer;

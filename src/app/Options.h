@@ -2,8 +2,8 @@
 // The option dialogs of a new order: one two-choice dialog, driven by a table
 // row per dialog (texts, pictures, the value each choice gives and the member
 // that receives it).
-#include "app/Dialogs.h"
 #include "widgets/ButtonFaces.h"
+#include "widgets/Dialogs.h"
 
 #include <QImage>
 #include <QList>

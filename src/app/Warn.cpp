@@ -1,11 +1,11 @@
 #include "app/Warn.h"
 
-#include "app/Pictures.h"
 #include "order/rules/CustomerMessages.h"
 #include "platform/Colors.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Messages.h"
 #include "widgets/ButtonFaces.h"
+#include "widgets/Pictures.h"
 #include "widgets/Wcbutton.h"
 
 #include <QCheckBox>

@@ -1,7 +1,6 @@
 #include "compose/Edycja.h"
 #include "compose/rules/RedEye.h"
 
-#include "app/Pictures.h"
 #include "lab/rules/LabHosts.h"
 #include "order/rules/FolderScan.h"
 #include "order/rules/Opis.h"
@@ -15,6 +14,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
 #include "widgets/ButtonFaces.h"
+#include "widgets/Pictures.h"
 #include "widgets/Wcbutton.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,6 @@
 
 #include "app/Globals.h"
 #include "app/Main.h"
-#include "app/Questions.h"
 #include "lab/Data.h"
 #include "lab/Wysylaniethread.h"
 #include "lab/rules/LabHosts.h"
@@ -15,6 +14,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
 #include "widgets/ButtonFaces.h"
+#include "widgets/Questions.h"
 #include "widgets/Wcbutton.h"
 
 #include <QCoreApplication>

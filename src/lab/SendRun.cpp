@@ -2,7 +2,6 @@
 
 #include "app/Globals.h"
 #include "app/Main.h"
-#include "app/Questions.h"
 #include "lab/Data.h"
 #include "lab/Leci.h"
 #include "lab/rules/TempNames.h"
@@ -16,6 +15,7 @@
 #include "platform/Guarded.h"
 #include "platform/image/Codecs.h"
 #include "platform/ui/ThumbList.h"
+#include "widgets/Questions.h"
 #include "widgets/Wcbutton.h"
 
 #include <QCheckBox>

@@ -4,12 +4,12 @@
 
 #include "app/Globals.h"
 #include "app/Main.h"
-#include "app/Questions.h"
 #include "lab/Data.h"
 #include "lab/Leci.h"
 #include "lab/SendRun.h"
 #include "platform/Guarded.h"
 #include "platform/ui/ThumbList.h"
+#include "widgets/Questions.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -2,12 +2,12 @@
 
 #include "app/Globals.h"
 #include "app/Main.h"
-#include "app/Pictures.h"
 #include "platform/AppDir.h"
 #include "platform/Colors.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Messages.h"
 #include "widgets/ButtonFaces.h"
+#include "widgets/Pictures.h"
 #include "widgets/Wcbutton.h"
 
 #include <QButtonGroup>

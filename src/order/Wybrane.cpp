@@ -2,9 +2,6 @@
 
 #include "app/Globals.h"
 #include "app/Main.h"
-#include "app/Pictures.h"
-#include "app/Prev.h"
-#include "app/Questions.h"
 #include "compose/Edycja.h"
 #include "disc/Cdunit.h"
 #include "lab/Data.h"
@@ -26,6 +23,9 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
 #include "widgets/ButtonFaces.h"
+#include "widgets/Pictures.h"
+#include "widgets/Prev.h"
+#include "widgets/Questions.h"
 #include "widgets/Wcbutton.h"
 
 #include <QCheckBox>

@@ -6,7 +6,6 @@
 #include "TestSupport.h"
 #include "app/Globals.h"
 #include "app/Main.h"
-#include "app/Questions.h"
 #include "lab/Data.h"
 #include "lab/Leci.h"
 #include "lab/Wysylaniethread.h"
@@ -17,6 +16,7 @@
 #include "platform/text/Win1250.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
+#include "widgets/Questions.h"
 #include "widgets/Wcbutton.h"
 
 #include <QCheckBox>

@@ -8,7 +8,6 @@
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "app/Options.h"
-#include "app/Questions.h"
 #include "disc/Arch.h"
 #include "lab/Data.h"
 #include "lab/Leci.h"
@@ -21,6 +20,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
 #include "smoke/RoadDriving.h"
+#include "widgets/Questions.h"
 #include "widgets/Wcbutton.h"
 
 #include <QCheckBox>

@@ -7,7 +7,6 @@
 #include "TestSupport.h"
 #include "app/Globals.h"
 #include "app/Main.h"
-#include "app/Questions.h"
 #include "disc/Cdunit.h"
 #include "lab/rules/OrderDescription.h"
 #include "order/Odbior.h"
@@ -19,6 +18,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
 #include "smoke/RoadDriving.h"
+#include "widgets/Questions.h"
 #include "widgets/Wcbutton.h"
 
 #include <QCheckBox>

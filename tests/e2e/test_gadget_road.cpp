@@ -8,7 +8,6 @@
 #include "app/Main.h"
 #include "app/MinorWindows.h"
 #include "app/Options.h"
-#include "app/Questions.h"
 #include "compose/Gadzety.h"
 #include "lab/Data.h"
 #include "lab/Leci.h"
@@ -23,6 +22,7 @@
 #include "platform/ui/ThumbList.h"
 #include "smoke/GadgetFixtures.h"
 #include "smoke/RoadDriving.h"
+#include "widgets/Questions.h"
 #include "widgets/Wcbutton.h"
 
 #include <QComboBox>

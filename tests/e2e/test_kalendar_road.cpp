@@ -8,7 +8,6 @@
 #include "app/Main.h"
 #include "app/MinorWindows.h"
 #include "app/Options.h"
-#include "app/Questions.h"
 #include "compose/Kalendar.h"
 #include "compose/KalendarViews.h"
 #include "lab/Data.h"
@@ -24,6 +23,7 @@
 #include "platform/ui/ThumbList.h"
 #include "smoke/KalendarFixtures.h"
 #include "smoke/RoadDriving.h"
+#include "widgets/Questions.h"
 #include "widgets/Wcbutton.h"
 
 #include <QComboBox>

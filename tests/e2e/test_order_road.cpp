@@ -10,7 +10,6 @@
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "app/Options.h"
-#include "app/Questions.h"
 #include "compose/Edycja.h"
 #include "compose/rules/PhotoOps.h"
 #include "lab/Data.h"
@@ -26,6 +25,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
 #include "smoke/RoadDriving.h"
+#include "widgets/Questions.h"
 #include "widgets/Wcbutton.h"
 
 #include <QComboBox>

@@ -4,7 +4,6 @@
 #include "TestSupport.h"
 #include "app/Globals.h"
 #include "app/Main.h"
-#include "app/Prev.h"
 #include "order/Dodajthread.h"
 #include "order/rules/FolderScan.h"
 #include "platform/Colors.h"
@@ -14,6 +13,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
+#include "widgets/Prev.h"
 #include "widgets/Wcbutton.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "app/MinorWindows.h"
-#include "app/Questions.h"
 #include "platform/Colors.h"
 #include "platform/ui/Messages.h"
+#include "widgets/Questions.h"
 #include "widgets/Wcbutton.h"
 
 #include <QApplication>

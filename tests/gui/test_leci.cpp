@@ -4,10 +4,8 @@
 // and the close rule.
 #include "Server.h"
 #include "TestSupport.h"
-#include "app/Dialogs.h"
 #include "app/Globals.h"
 #include "app/Main.h"
-#include "app/Questions.h"
 #include "lab/Data.h"
 #include "lab/Leci.h"
 #include "lab/Wysylaniethread.h"
@@ -15,6 +13,8 @@
 #include "order/Wybrane.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
+#include "widgets/Dialogs.h"
+#include "widgets/Questions.h"
 #include "widgets/Wcbutton.h"
 
 #include <QLabel>

@@ -3,8 +3,6 @@
 #include "app/Main.h"
 #include "app/MinorWindows.h"
 #include "app/Options.h"
-#include "app/Prev.h"
-#include "app/Questions.h"
 #include "app/Warn.h"
 #include "compose/Edycja.h"
 #include "compose/Gadzety.h"
@@ -20,6 +18,8 @@
 #include "platform/ui/FolderTree.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
+#include "widgets/Prev.h"
+#include "widgets/Questions.h"
 
 #include <QCheckBox>
 #include <QDir>

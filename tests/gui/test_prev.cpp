@@ -1,6 +1,6 @@
-#include "app/Prev.h"
 #include "platform/image/Codecs.h"
 #include "platform/ui/ImageView.h"
+#include "widgets/Prev.h"
 #include "widgets/Wcbutton.h"
 
 #include <QFile>

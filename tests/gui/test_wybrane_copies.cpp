@@ -1,12 +1,12 @@
 // The format window's copies, selection, removal, album order and order summary,
 // driven through its controls and the order list's events.
-#include "app/Dialogs.h"
-#include "app/Questions.h"
 #include "order/Wybrane.h"
 #include "order/rules/Captions.h"
 #include "order/rules/Opis.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
+#include "widgets/Dialogs.h"
+#include "widgets/Questions.h"
 #include "widgets/Wcbutton.h"
 
 #include "TestSupport.h"

@@ -6,7 +6,6 @@
 #include "TestSupport.h"
 #include "app/Globals.h"
 #include "app/Main.h"
-#include "app/Questions.h"
 #include "disc/Cdunit.h"
 #include "lab/Data.h"
 #include "lab/Leci.h"
@@ -17,6 +16,7 @@
 #include "order/rules/Opis.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
+#include "widgets/Questions.h"
 #include "widgets/Wcbutton.h"
 
 #include <QCheckBox>

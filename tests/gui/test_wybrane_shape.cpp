@@ -1,7 +1,6 @@
 // The format window's overlay over the order list (shape check, album numbers,
 // icons), the editor call with its crop shape and the preview with automatic levels.
 #include "app/Globals.h"
-#include "app/Prev.h"
 #include "compose/Edycja.h"
 #include "order/Wybrane.h"
 #include "order/rules/AutoLevels.h"
@@ -10,6 +9,7 @@
 #include "platform/image/Codecs.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ThumbList.h"
+#include "widgets/Prev.h"
 #include "widgets/Wcbutton.h"
 
 #include "TestSupport.h"

@@ -7,7 +7,6 @@
 // Writes OUT_DIR/disc_window.png; exits 0 when the image file holds the order.
 #include "app/Globals.h"
 #include "app/Main.h"
-#include "app/Questions.h"
 #include "disc/Cdunit.h"
 #include "order/Odbior.h"
 #include "order/Wybrane.h"
@@ -19,6 +18,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
 #include "smoke/RoadDriving.h"
+#include "widgets/Questions.h"
 #include "widgets/Wcbutton.h"
 
 #include <QApplication>

@@ -20,7 +20,6 @@
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "app/Options.h"
-#include "app/Questions.h"
 #include "compose/Edycja.h"
 #include "disc/Arch.h"
 #include "lab/Data.h"
@@ -34,6 +33,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
 #include "smoke/RoadDriving.h"
+#include "widgets/Questions.h"
 #include "widgets/Wcbutton.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
-#include "app/Prev.h"
+#include "widgets/Prev.h"
 
-#include "app/Dialogs.h"
 #include "platform/Colors.h"
 #include "platform/image/Codecs.h"
 #include "platform/ui/ImageView.h"
 #include "widgets/ButtonFaces.h"
+#include "widgets/Dialogs.h"
 #include "widgets/Wcbutton.h"
 
 #include <QKeyEvent>

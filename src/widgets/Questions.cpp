@@ -1,4 +1,4 @@
-#include "app/Questions.h"
+#include "widgets/Questions.h"
 
 #include "platform/Colors.h"
 #include "platform/ui/Messages.h"

@@ -1,8 +1,8 @@
-#include "app/Dialogs.h"
+#include "widgets/Dialogs.h"
 
-#include "app/Pictures.h"
 #include "platform/Colors.h"
 #include "widgets/ButtonFaces.h"
+#include "widgets/Pictures.h"
 #include "widgets/Wcbutton.h"
 
 #include <QLabel>

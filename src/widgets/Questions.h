@@ -2,7 +2,7 @@
 // The question and notice dialogs. A question answers through its modal result
 // (1 go on / yes, 2 back / no) or a result member (1 yes, 0 no) that the caller
 // reads after the dialog closes; a notice only closes (modal result 1).
-#include "app/Dialogs.h"
+#include "widgets/Dialogs.h"
 
 #include <QList>
 #include <QString>

@@ -21,6 +21,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
 #include "widgets/ButtonFaces.h"
+#include "widgets/Panels.h"
 #include "widgets/Pictures.h"
 #include "widgets/Wcbutton.h"
 
@@ -53,14 +54,6 @@ QLabel* label(const QString& text, QWidget* parent, const QString& name = {})
     if (!name.isEmpty())
         l->setObjectName(name);
     return l;
-}
-
-void fillColour(QWidget* w, unsigned bgr)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, zk::fromBgr(bgr));
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
 }
 
 } // namespace
@@ -170,7 +163,7 @@ void TA::buildLayout()
         if (QTreeWidgetItem* homeItem = Kata->topLevelItem(0))
             homeItem->setExpanded(true);
     }
-    fillColour(Kata, 0xFFFFFF);
+    fillWith(Kata, 0xFFFFFF);
     treeBox->addWidget(Kata);
     leftBox->addWidget(PanelLewo, 3);
 
@@ -184,7 +177,7 @@ void TA::buildLayout()
 
     auto* details = new QWidget(left);
     details->setObjectName("SzczegolyPanel");
-    fillColour(details, 0x808080);
+    fillWith(details, 0x808080);
     auto* detailsGrid = new QGridLayout(details);
     Prev = new QCheckBox("podgląd", details);
     Prev->setObjectName("Prev");
@@ -341,9 +334,9 @@ void TA::startFirstShow()
 {
     if (!SendThread)
         SendThread = new TWysylanie(this);
-    fillColour(this, 0xD1D3D4);
+    fillWith(this, 0xD1D3D4);
     for (auto* panel : findChildren<QWidget*>(QRegularExpression("^Panel")))
-        fillColour(panel, 0xD1D3D4);
+        fillWith(panel, 0xD1D3D4);
     Lista->setThumbBackground(zk::fromBgr(0xE1E3E4));
     Multi->setThumbBackground(zk::fromBgr(0xE1E3E4));
     cleanTemp();

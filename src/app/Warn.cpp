@@ -5,6 +5,7 @@
 #include "platform/text/IniFile.h"
 #include "platform/ui/Messages.h"
 #include "widgets/ButtonFaces.h"
+#include "widgets/Panels.h"
 #include "widgets/Pictures.h"
 #include "widgets/Wcbutton.h"
 
@@ -18,17 +19,6 @@
 namespace {
 
 constexpr unsigned PanelColour = 0xD1D3D4;
-
-QFrame* panel(QWidget* parent, const QRect& geometry)
-{
-    auto* p = new QFrame(parent);
-    p->setGeometry(geometry);
-    p->setAutoFillBackground(true);
-    QPalette pal = p->palette();
-    pal.setColor(QPalette::Window, zk::fromBgr(PanelColour));
-    p->setPalette(pal);
-    return p;
-}
 
 QFont redFont(QWidget* w)
 {
@@ -52,7 +42,7 @@ TFWarn::TFWarn(QWidget* parent) : zk::Form(parent)
     pal.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80)); // clGray
     setPalette(pal);
 
-    QFrame* top = panel(this, QRect(2, 2, 416, 44));
+    QFrame* top = colourPanel(this, QRect(2, 2, 416, 44), PanelColour);
     Image1 = new QLabel(top);
     Image1->setObjectName("Image1");
     Image1->setGeometry(8, 8, 29, 28);
@@ -65,7 +55,7 @@ TFWarn::TFWarn(QWidget* parent) : zk::Form(parent)
     Topic->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     Topic->setTextFormat(Qt::PlainText);
 
-    QFrame* bottom = panel(this, QRect(2, 48, 416, 210));
+    QFrame* bottom = colourPanel(this, QRect(2, 48, 416, 210), PanelColour);
     Body = new QLabel(bottom);
     Body->setObjectName("Body");
     Body->setGeometry(8, 6, 400, 110);

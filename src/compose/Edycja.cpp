@@ -14,6 +14,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
 #include "widgets/ButtonFaces.h"
+#include "widgets/Panels.h"
 #include "widgets/Pictures.h"
 #include "widgets/Wcbutton.h"
 
@@ -65,14 +66,6 @@ std::function<void()>& workHook()
     return hook;
 }
 
-void paintBackground(QWidget* w, unsigned bgr)
-{
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, zk::fromBgr(bgr));
-    w->setPalette(pal);
-}
-
 QLabel* navyLabel(QWidget* parent, const char* name, const QString& text)
 {
     auto* label = arialLabel(parent, name, text, 11, false, zk::fromBgr(kNavy));
@@ -114,7 +107,7 @@ TFEdit::TFEdit(EditorEdition edition, QWidget* parent)
     // A title bar without the system menu and the close button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setMinimumSize(800, 600);
-    paintBackground(this, kWindowColour);
+    fillWith(this, kWindowColour);
     buildLayout();
     // The edition switch: sepia only in price variant 0; the colour tools always.
     showLayout(Layout::Tools);
@@ -163,7 +156,7 @@ void TFEdit::buildLayout()
     p2->addWidget(Prev);
     Panel1 = new QWidget(Border2);
     Panel1->setObjectName("Panel1");
-    paintBackground(Panel1, kWindowColour);
+    fillWith(Panel1, kWindowColour);
     auto* p1 = new QHBoxLayout(Panel1);
     AnulujBtn = pictureButton(Panel1, "AnulujBtn", "znak nie");
     ZatwierdzBtn = pictureButton(Panel1, "ZatwierdzBtn", "znak tak");
@@ -298,7 +291,7 @@ void TFEdit::buildLayout()
 
     Panel3 = new QWidget(under);
     Panel3->setObjectName("Panel3");
-    paintBackground(Panel3, kWindowColour);
+    fillWith(Panel3, kWindowColour);
     auto* p3 = new QHBoxLayout(Panel3);
     p3->setContentsMargins(0, 0, 0, 0);
     WCButton3 = pictureButton(Panel3, "WCButton3", "pomniejsz");

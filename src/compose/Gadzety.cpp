@@ -13,6 +13,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
 #include "widgets/ButtonFaces.h"
+#include "widgets/Panels.h"
 #include "widgets/Wcbutton.h"
 
 #include <QCoreApplication>
@@ -74,14 +75,6 @@ const char* const kSaveFailed = "Nie udało się zachować obrazka.";
 QString text(const char* utf8)
 {
     return QString::fromUtf8(utf8);
-}
-
-void fill(QWidget* w, unsigned bgr)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, zk::fromBgr(bgr));
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
 }
 
 QChar decimalPoint()
@@ -280,7 +273,7 @@ TFGadzety::TFGadzety(QWidget* parent) : zk::Form(parent)
     setObjectName("FGadzety");
     setWindowTitle(text("Gadżety"));
     resize(geometry::kWindow);
-    fill(this, kWindowColour);
+    fillWith(this, kWindowColour);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
@@ -367,7 +360,7 @@ void TFGadzety::buildLayout()
     root->addLayout(bottom);
     Panel3 = new QWidget(this);
     Panel3->setObjectName("Panel3");
-    fill(Panel3, kListAreaColour);
+    fillWith(Panel3, kListAreaColour);
     Panel3->setFixedHeight(geometry::kListArea);
     Panel3->installEventFilter(this);
     bottom->addWidget(Panel3, 1);

@@ -10,6 +10,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
 #include "widgets/ButtonFaces.h"
+#include "widgets/Panels.h"
 #include "widgets/Wcbutton.h"
 
 #include <QCoreApplication>
@@ -59,14 +60,6 @@ QString text(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
-void fill(QWidget* w, unsigned bgr)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, zk::fromBgr(bgr));
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-
 QLabel* title(QWidget* parent, const char* name, const char* caption)
 {
     return arialLabel(parent, name, text(caption), 14, true, zk::fromBgr(kTitleColour));
@@ -87,7 +80,7 @@ TFKal::TFKal(QWidget* parent) : zk::Form(parent)
     setWindowTitle(QString());
     resize(geometry::kWindow);
     setMinimumSize(geometry::kMinimum);
-    fill(this, kWindowColour);
+    fillWith(this, kWindowColour);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
@@ -202,7 +195,7 @@ void TFKal::buildLayout()
     // The status panel under everything.
     StatusPanel = new QWidget(this);
     StatusPanel->setObjectName("StatusPanel");
-    fill(StatusPanel, kWindowColour);
+    fillWith(StatusPanel, kWindowColour);
     auto* status = new QVBoxLayout(StatusPanel);
     status->setContentsMargins(0, 2, 0, 4);
     FileLab = new QLabel(StatusPanel);

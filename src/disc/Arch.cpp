@@ -7,6 +7,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
 #include "widgets/ButtonFaces.h"
+#include "widgets/Panels.h"
 #include "widgets/Wcbutton.h"
 
 #include <QDir>
@@ -49,11 +50,8 @@ constexpr ButtonRow kButtons[] = {
 
 void paint(QWidget* w, unsigned bgr)
 {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, zk::fromBgr(bgr));
-    p.setColor(QPalette::Base, zk::fromBgr(bgr));
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
+    fillWith(w, bgr);
+    fillWith(w, bgr, QPalette::Base);
 }
 
 } // namespace

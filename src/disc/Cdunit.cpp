@@ -7,6 +7,7 @@
 #include "platform/Guarded.h"
 #include "platform/image/Codecs.h"
 #include "platform/ui/Messages.h"
+#include "widgets/Panels.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -55,32 +56,6 @@ const QRect sizeLab{fieldX, 160, fieldW, 20};
 const QPoint startButton{110, 4};
 const QPoint backButton{242, 4};
 } // namespace geo
-
-void fill(QWidget* w, unsigned bgr)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, zk::fromBgr(bgr));
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-
-QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& r, int pixelSize, bool bold,
-              const QColor& colour, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    l->setFont(font);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    l->setPalette(pal);
-    l->setTextFormat(Qt::PlainText);
-    l->setGeometry(r);
-    l->setAlignment(align);
-    return l;
-}
 
 QProgressBar* bar(QWidget* parent, const char* name, const QRect& r)
 {
@@ -136,13 +111,13 @@ TFCD::TFCD(std::unique_ptr<DiscHost> host, QWidget* parent) : zk::Form(parent), 
     setWindowTitle(QStringLiteral("Nagrywanie na CD"));
     setBorderless(true);
     resize(geo::form);
-    fill(this, kFormColour);
+    fillWith(this, kFormColour);
 
     const QColor navy = zk::fromBgr(kNavy);
     Panel3 = new QWidget(this);
     Panel3->setObjectName(QStringLiteral("Panel3"));
     Panel3->setGeometry(geo::panel3);
-    Label9 = label(Panel3, "Label9", QStringLiteral("Nagraj zlecenie"), geo::label9, 14, true, Qt::white);
+    Label9 = placedLabel(Panel3, "Label9", QStringLiteral("Nagraj zlecenie"), geo::label9, 14, true, Qt::white);
     enableDrag(Panel3);
     enableDrag(Label9);
 
@@ -150,7 +125,7 @@ TFCD::TFCD(std::unique_ptr<DiscHost> host, QWidget* parent) : zk::Form(parent), 
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setGeometry(geo::panel2);
     const auto rowLabel = [&](const char* name, const QString& text, const QRect& field) {
-        label(Panel2, name, text, QRect(geo::labelX, field.y(), geo::labelW, field.height()), 12, false, navy);
+        placedLabel(Panel2, name, text, QRect(geo::labelX, field.y(), geo::labelW, field.height()), 12, false, navy);
     };
     Drives = dropDown(Panel2, "Drives", geo::drives);
     rowLabel("Label1", QStringLiteral("CD-RW"), geo::drives);
@@ -162,7 +137,7 @@ TFCD::TFCD(std::unique_ptr<DiscHost> host, QWidget* parent) : zk::Form(parent), 
     rowLabel("Label4", QStringLiteral("Bufor2:"), geo::hBufBar);
     CDBar = bar(Panel2, "CDBar", geo::cdBar);
     rowLabel("Label5", QStringLiteral("Postęp:"), geo::cdBar);
-    SizeLab = label(Panel2, "SizeLab", QString(), geo::sizeLab, 12, false, navy);
+    SizeLab = placedLabel(Panel2, "SizeLab", QString(), geo::sizeLab, 12, false, navy);
     rowLabel("Label6", QStringLiteral("Wielkość:"), geo::sizeLab);
     connect(Drives, &QComboBox::activated, this, [this] { DrivesChange(); });
 
@@ -174,7 +149,8 @@ TFCD::TFCD(std::unique_ptr<DiscHost> host, QWidget* parent) : zk::Form(parent), 
         QWidget* b = host_->PictureButton(Panel1, QString::fromLatin1(name), QString::fromUtf8(face), at,
                                           [this, handler] { (this->*handler)(); });
         const QRect under(b->x() - 40, b->y() + b->height() + 1, b->width() + 80, 24);
-        label(Panel1, labelName, QString::fromUtf8(caption), under, 11, false, navy, Qt::AlignHCenter | Qt::AlignTop);
+        placedLabel(Panel1, labelName, QString::fromUtf8(caption), under, 11, false, navy,
+                    Qt::AlignHCenter | Qt::AlignTop);
         return b;
     };
     WCButton1 =
@@ -208,8 +184,8 @@ void TFCD::setBurner(std::unique_ptr<zk::Burner> burner)
 
 void TFCD::FormShow()
 {
-    fill(Panel1, kPanelColour);
-    fill(Panel2, kPanelColour);
+    fillWith(Panel1, kPanelColour);
+    fillWith(Panel2, kPanelColour);
     centerOnScreen();
     // A burn left running by "wróć" keeps going: its end still finishes it.
     if (Burning && Burn && Burn->Writing())

@@ -14,6 +14,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
 #include "widgets/ButtonFaces.h"
+#include "widgets/Panels.h"
 #include "widgets/Questions.h"
 #include "widgets/Wcbutton.h"
 
@@ -44,31 +45,11 @@ const QString kDeleteQuestion = QStringLiteral("Czy chesz usunąć zdjęcia wys�
 const QString kClosing = QStringLiteral("Zamykanie połączenia...");
 const QString kTrayTip = QStringLiteral("Otwarcie klienta Zenkavo");
 
-void fill(QWidget* w, unsigned bgr)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, zk::fromBgr(bgr));
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-
-QWidget* panel(QWidget* parent, const char* name, const QRect& geometry, unsigned bgr)
-{
-    auto* p = new QWidget(parent);
-    p->setObjectName(QString::fromLatin1(name));
-    p->setGeometry(geometry);
-    fill(p, bgr);
-    return p;
-}
-
+// The window's labels take their colours as BGR values.
 QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& geometry, int pixelSize, bool bold,
               unsigned bgr, Qt::Alignment align)
 {
-    auto* l = arialLabel(parent, QString::fromLatin1(name), text, pixelSize, bold, zk::fromBgr(bgr));
-    l->setTextFormat(Qt::PlainText);
-    l->setGeometry(geometry);
-    l->setAlignment(align);
-    return l;
+    return placedLabel(parent, QString::fromLatin1(name), text, geometry, pixelSize, bold, zk::fromBgr(bgr), align);
 }
 
 QProgressBar* bar(QWidget* parent, const char* name, const QRect& geometry)
@@ -200,16 +181,16 @@ void TFLeci::buildLayout()
     constexpr int W = 760;
     constexpr int H = 436;
     setFixedSize(W, H);
-    fill(this, kFrameColour);
+    fillWith(this, kFrameColour);
 
-    Panel4 = panel(this, "Panel4", QRect(0, 0, W, 30), kTitleColour);
+    Panel4 = colourPanel(this, QRect(0, 0, W, 30), kTitleColour, "Panel4");
     Label9 = label(Panel4, "Label9", windowTitle(), QRect(10, 0, W - 20, 30), 13, true, 0xFFFFFF,
                    Qt::AlignLeft | Qt::AlignVCenter);
     enableDrag(Panel4);
     enableDrag(Label9);
 
-    QWidget* body = panel(this, "Panel3", QRect(2, 32, W - 4, 308), kPanelColour);
-    QWidget* statusPanel = panel(body, "Panel2", QRect(10, 8, W - 24, 28), kThumbColour);
+    QWidget* body = colourPanel(this, QRect(2, 32, W - 4, 308), kPanelColour, "Panel3");
+    QWidget* statusPanel = colourPanel(body, QRect(10, 8, W - 24, 28), kThumbColour, "Panel2");
     StatusLab =
         label(statusPanel, "StatusLab", QString(), QRect(0, 0, W - 24, 28), 13, true, 0x000000, Qt::AlignCenter);
     BarMulti = bar(body, "BarMulti", QRect(10, 44, W - 24, 16));
@@ -230,7 +211,7 @@ void TFLeci::buildLayout()
         label(body, "Wyslano", QString(), QRect(10, 278, half, 22), 12, true, kNavy, Qt::AlignLeft | Qt::AlignVCenter);
     Wielkosc = label(body, "Wielkosc", QString(), QRect(18 + half, 278, half, 22), 12, false, kNavy, Qt::AlignCenter);
 
-    Panel1 = panel(this, "Panel1", QRect(2, 342, W - 4, H - 344), kPanelColour);
+    Panel1 = colourPanel(this, QRect(2, 342, W - 4, H - 344), kPanelColour, "Panel1");
     WrocBtn = pictureButton(Panel1, "WrocBtn", QStringLiteral("znak wróć"), QPoint(40, 6));
     Label1 = buttonLabel(Panel1, "Label1", kInterrupt, WrocBtn);
     Polacz = pictureButton(Panel1, "Polacz", QStringLiteral("znak połącz"), QPoint((W - 4 - 60) / 2, 6));
@@ -280,7 +261,7 @@ void TFLeci::freshStart()
     PolaczLab->hide();
     FreshStart = false;
     SendingMode = true;
-    fill(Panel1, kPanelColour);
+    fillWith(Panel1, kPanelColour);
     Label1->setText(kInterrupt);
 
     PrepareOrder = true;

@@ -13,6 +13,7 @@
 #include "platform/text/Numbers.h"
 #include "platform/ui/Messages.h"
 #include "widgets/ButtonFaces.h"
+#include "widgets/Panels.h"
 #include "widgets/Wcbutton.h"
 
 #include <QCheckBox>
@@ -41,27 +42,6 @@ namespace {
 constexpr unsigned kPanelColour = 0xD1D3D4;
 const QString kLoginSuffix = QStringLiteral(" (zalogowany jako ");
 const QString kGroup = QStringLiteral("TFLogin");
-
-QFrame* panel(QWidget* parent, const QRect& geometry, const QColor& colour)
-{
-    auto* p = new QFrame(parent);
-    p->setGeometry(geometry);
-    p->setAutoFillBackground(true);
-    QPalette pal = p->palette();
-    pal.setColor(QPalette::Window, colour);
-    p->setPalette(pal);
-    return p;
-}
-
-QLabel* label(QWidget* parent, const QString& name, const QString& text, const QRect& geometry)
-{
-    auto* l = new QLabel(text, parent);
-    if (!name.isEmpty())
-        l->setObjectName(name);
-    l->setGeometry(geometry);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
 
 QLineEdit* edit(QWidget* parent, const QString& name, const QRect& geometry)
 {
@@ -171,9 +151,9 @@ TFLogin::TFLogin(QWidget* parent) : zk::Form(parent)
     pal.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
     setPalette(pal);
 
-    Panel1 = panel(this, QRect(0, 0, 500, 30), QColor(0x40, 0x40, 0x40));
+    Panel1 = colourPanel(this, QRect(0, 0, 500, 30), 0x404040);
     Panel1->setObjectName("Panel1");
-    Label9 = label(Panel1, "Label9", QStringLiteral("Logowanie"), QRect(10, 0, 480, 30));
+    Label9 = plainLabel(Panel1, "Label9", QStringLiteral("Logowanie"), QRect(10, 0, 480, 30));
     QFont titleFont("Arial");
     titleFont.setPointSize(10);
     titleFont.setBold(true);
@@ -184,29 +164,30 @@ TFLogin::TFLogin(QWidget* parent) : zk::Form(parent)
     enableDrag(Panel1);
     enableDrag(Label9);
 
-    QFrame* fields = panel(this, QRect(2, 32, 496, 252), zk::fromBgr(kPanelColour));
-    Label1 = label(fields, "Label1", QStringLiteral("Witamy w programie"), QRect(10, 8, 476, 22));
+    QFrame* fields = colourPanel(this, QRect(2, 32, 496, 252), kPanelColour);
+    Label1 = plainLabel(fields, "Label1", QStringLiteral("Witamy w programie"), QRect(10, 8, 476, 22));
     QFont welcome("Arial");
     welcome.setPointSize(12);
     welcome.setBold(true);
     Label1->setFont(welcome);
-    Label2 = label(fields, "Label2",
+    Label2 =
+        plainLabel(fields, "Label2",
                    QStringLiteral("Wpisz login i hasło jeśli chcesz wejść do programu lub sprawdzić wysłane zdjęcia"),
                    QRect(10, 32, 476, 36));
     Label2->setWordWrap(true);
 
-    label(fields, "Label3", QStringLiteral("Login:"), QRect(40, 76, 80, 22));
+    plainLabel(fields, "Label3", QStringLiteral("Login:"), QRect(40, 76, 80, 22));
     Edit1 = edit(fields, "Edit1", QRect(130, 76, 200, 22));
     Edit1->setMaxLength(20);
-    label(fields, "Label4", QStringLiteral("Hasło:"), QRect(40, 104, 80, 22));
+    plainLabel(fields, "Label4", QStringLiteral("Hasło:"), QRect(40, 104, 80, 22));
     Edit2 = edit(fields, "Edit2", QRect(130, 104, 200, 22));
     Edit2->setMaxLength(20);
     Edit2->setEchoMode(QLineEdit::Password);
 
     ProxyBox = checkBox(fields, "ProxyBox", QStringLiteral("Używaj serwera proxy"), QRect(40, 136, 300, 20));
-    Label7 = label(fields, "Label7", QStringLiteral("Adres"), QRect(60, 162, 45, 22));
+    Label7 = plainLabel(fields, "Label7", QStringLiteral("Adres"), QRect(60, 162, 45, 22));
     Proxy = edit(fields, "Proxy", QRect(105, 162, 200, 22));
-    Label6 = label(fields, "Label6", QStringLiteral("Port"), QRect(320, 162, 35, 22));
+    Label6 = plainLabel(fields, "Label6", QStringLiteral("Port"), QRect(320, 162, 35, 22));
     Port = edit(fields, "Port", QRect(355, 162, 70, 22));
     for (QWidget* w : std::initializer_list<QWidget*>{Label7, Proxy, Label6, Port})
         w->setEnabled(false);
@@ -216,8 +197,8 @@ TFLogin::TFLogin(QWidget* parent) : zk::Form(parent)
         checkBox(fields, "InfoBox", QStringLiteral("Informuj mnie o ważnych zdarzeniach"), QRect(40, 218, 300, 20));
     InfoBox->setChecked(true);
 
-    QFrame* actions = panel(this, QRect(2, 286, 496, 94), zk::fromBgr(kPanelColour));
-    StatusLab = label(actions, "StatusLab", QString(), QRect(10, 6, 476, 20));
+    QFrame* actions = colourPanel(this, QRect(2, 286, 496, 94), kPanelColour);
+    StatusLab = plainLabel(actions, "StatusLab", QString(), QRect(10, 6, 476, 20));
     StatusLab->setAlignment(Qt::AlignCenter);
     QFont bold = StatusLab->font();
     bold.setBold(true);

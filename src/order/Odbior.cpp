@@ -7,6 +7,7 @@
 #include "platform/text/IniFile.h"
 #include "platform/ui/Messages.h"
 #include "widgets/ButtonFaces.h"
+#include "widgets/Panels.h"
 #include "widgets/Pictures.h"
 #include "widgets/Wcbutton.h"
 
@@ -68,23 +69,6 @@ QString cutToRoom(const QString& text, int room)
         used += cost;
     }
     return text.left(n);
-}
-
-void paint(QWidget* w, QPalette::ColorRole role, unsigned bgr)
-{
-    QPalette pal = w->palette();
-    pal.setColor(role, zk::fromBgr(bgr));
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-
-QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setGeometry(geometry);
-    l->setTextFormat(Qt::PlainText);
-    return l;
 }
 
 } // namespace
@@ -237,28 +221,29 @@ void TFOdbior::buildLayout()
     Border2->setFrameShape(QFrame::StyledPanel);
     Border2->setGeometry(120, 10, 490, 212);
 
-    Label1 = label(Border2, "Label1", QStringLiteral("Miasto:"), {10, 12, 60, 20});
+    Label1 = plainLabel(Border2, "Label1", QStringLiteral("Miasto:"), {10, 12, 60, 20});
     Miasto = new QComboBox(Border2);
     Miasto->setObjectName(QStringLiteral("Miasto"));
     Miasto->setEditable(false);
     Miasto->setGeometry(75, 10, 405, 24);
     connect(Miasto, &QComboBox::activated, this, &TFOdbior::MiastoChange);
 
-    Label3 = label(Border2, "Label3", QStringLiteral("Punkt:"), {10, 42, 60, 20});
+    Label3 = plainLabel(Border2, "Label3", QStringLiteral("Punkt:"), {10, 42, 60, 20});
     Punkt = new QComboBox(Border2);
     Punkt->setObjectName(QStringLiteral("Punkt"));
     Punkt->setEditable(false);
     Punkt->setGeometry(75, 40, 405, 24);
     connect(Punkt, &QComboBox::activated, this, &TFOdbior::PunktChange);
 
-    Label5 = label(Border2, "Label5", QStringLiteral("Symbol:"), {10, 70, 60, 20});
-    Symbol = label(Border2, "Symbol", QString(), {75, 70, 405, 20});
+    Label5 = plainLabel(Border2, "Label5", QStringLiteral("Symbol:"), {10, 70, 60, 20});
+    Symbol = plainLabel(Border2, "Symbol", QString(), {75, 70, 405, 20});
     QFont bold = Symbol->font();
     bold.setBold(true);
     Symbol->setFont(bold);
 
-    Label10 = label(Border2, "Label10", QStringLiteral("Ceny zdjęć mogą się różnić w zależności od wybranego punktu"),
-                    {10, 94, 470, 20});
+    Label10 =
+        plainLabel(Border2, "Label10", QStringLiteral("Ceny zdjęć mogą się różnić w zależności od wybranego punktu"),
+                   {10, 94, 470, 20});
     QPalette red = Label10->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     Label10->setPalette(red);
@@ -291,11 +276,11 @@ void TFOdbior::buildLayout()
     // Invoice and card payment.
     FakturaBox = pictureButton(this, "FakturaBox", QStringLiteral("pole wyboru"), {10, 232});
     FakturaBox->setCheck(true);
-    Label4 = label(this, "Label4", QStringLiteral("chcę fakturę"), {76, 247, 150, 20});
+    Label4 = plainLabel(this, "Label4", QStringLiteral("chcę fakturę"), {76, 247, 150, 20});
     KartaVISA = pictureButton(this, "KartaVISA", QStringLiteral("pole wyboru"), {250, 232});
     KartaVISA->setCheck(true);
     KartaVISA->hide();
-    Label7 = label(this, "Label7", QStringLiteral("płatność kartą"), {316, 247, 150, 20});
+    Label7 = plainLabel(this, "Label7", QStringLiteral("płatność kartą"), {316, 247, 150, 20});
     Label7->hide();
 
     // Border for all photos.
@@ -306,21 +291,22 @@ void TFOdbior::buildLayout()
                                {Ramka4Box->x() + Ramka4Box->width() + 6, 292});
     Ramka10Box->setCheck(true);
     connect(Ramka10Box, &TWCButton::OnMouseUp, this, &TFOdbior::Ramka10BoxMouseUp);
-    Label6 = label(this, "Label6", QStringLiteral("wszystkie zdjęcia z ramką"),
-                   {Ramka10Box->x() + Ramka10Box->width() + 8, 302, 250, 20});
+    Label6 = plainLabel(this, "Label6", QStringLiteral("wszystkie zdjęcia z ramką"),
+                        {Ramka10Box->x() + Ramka10Box->width() + 8, 302, 250, 20});
 
     RamkaKolor = new TRadioGroup(QStringLiteral("Kolor ramki"), 6, this);
     RamkaKolor->setObjectName(QStringLiteral("RamkaKolor"));
     RamkaKolor->setGeometry(10, 340, 600, 50);
     RamkaKolor->setEnabled(false);
-    Label9 = label(this, "Label9", QStringLiteral("Wybór opcji Ramka dotyczy wszystkich zdjęć dla tego zlecenia !"),
+    Label9 =
+        plainLabel(this, "Label9", QStringLiteral("Wybór opcji Ramka dotyczy wszystkich zdjęć dla tego zlecenia !"),
                    {10, 394, 600, 20});
 
     // Summary and remarks take turns at one place.
-    Label11 =
-        label(this, "Label11", QStringLiteral("Wciśnij klawisz F10 aby dodać uwagi do zlecenia"), {10, 420, 600, 20});
-    UwagiLab =
-        label(this, "UwagiLab", QStringLiteral("Uwagi do zlecenia można wpisać w oknie poniżej:"), {10, 420, 600, 20});
+    Label11 = plainLabel(this, "Label11", QStringLiteral("Wciśnij klawisz F10 aby dodać uwagi do zlecenia"),
+                         {10, 420, 600, 20});
+    UwagiLab = plainLabel(this, "UwagiLab", QStringLiteral("Uwagi do zlecenia można wpisać w oknie poniżej:"),
+                          {10, 420, 600, 20});
     UwagiLab->hide();
     Nalepka = new QPlainTextEdit(this);
     Nalepka->setObjectName(QStringLiteral("Nalepka"));
@@ -342,8 +328,8 @@ void TFOdbior::buildLayout()
     Nagraj = pictureButton(this, "Nagraj", QStringLiteral("znak nagraj"), {0, 540});
     Nagraj->move(DalejBtn->x() - 40 - Nagraj->width(), 540);
     connect(Nagraj, &TWCButton::OnClick, this, &TFOdbior::NagrajClick);
-    Label2 = label(this, "Label2", QStringLiteral("nagraj na CD"),
-                   {Nagraj->x() - 20, 540 + Nagraj->height() + 2, Nagraj->width() + 40, 16});
+    Label2 = plainLabel(this, "Label2", QStringLiteral("nagraj na CD"),
+                        {Nagraj->x() - 20, 540 + Nagraj->height() + 2, Nagraj->width() + 40, 16});
     Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 }
 
@@ -414,9 +400,9 @@ void TFOdbior::FormShow()
     Nalepka->setPlainText(summary_);
 
     if (FirstShow) {
-        paint(this, QPalette::Window, WindowColour);
-        paint(Border2, QPalette::Window, WindowColour);
-        paint(Nalepka, QPalette::Base, WindowColour);
+        fillWith(this, WindowColour, QPalette::Window);
+        fillWith(Border2, WindowColour, QPalette::Window);
+        fillWith(Nalepka, WindowColour, QPalette::Base);
     }
 
     Uwagi->hide();

@@ -23,6 +23,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
 #include "widgets/ButtonFaces.h"
+#include "widgets/Panels.h"
 #include "widgets/Pictures.h"
 #include "widgets/Prev.h"
 #include "widgets/Questions.h"
@@ -124,14 +125,6 @@ QWidget* withLabel(QWidget* parent, TWCButton* button, QLabel* label)
     v->addWidget(button, 0, Qt::AlignHCenter);
     v->addWidget(label);
     return box;
-}
-
-void fill(QWidget* w, unsigned bgr)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, zk::fromBgr(bgr));
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
 }
 
 // The surface pictures: a print sheet as each surface looks.
@@ -280,7 +273,7 @@ QString TFWybrane::surfaceCaption(int surfaceIndex)
 void TFWybrane::buildLayout()
 {
     setMinimumSize(800, 591);
-    fill(this, kWindowColour);
+    fillWith(this, kWindowColour);
     const QColor navy = zk::fromBgr(kNavy);
 
     auto thumbList = [&](const char* name, QWidget* parent, QSize thumb) {

@@ -22,14 +22,6 @@ QString shownText(const QString& systemText)
     return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
 }
 
-void fillWith(QWidget* widget, unsigned bgr)
-{
-    QPalette pal = widget->palette();
-    pal.setColor(QPalette::Window, zk::fromBgr(bgr));
-    widget->setPalette(pal);
-    widget->setAutoFillBackground(true);
-}
-
 TBorderlessDialog::TBorderlessDialog(const DialogRow& row, QWidget* parent) : zk::Form(parent)
 {
     setObjectName(row.name);

@@ -3,6 +3,7 @@
 // text, buttons and the handler each button runs) plus the few members and
 // handlers of its own class.
 #include "platform/ui/Form.h"
+#include "widgets/Panels.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -95,6 +96,3 @@ inline constexpr unsigned kNavy = 0x800000;
 inline constexpr unsigned kRed = 0x0000FF;
 inline constexpr unsigned kPurple = 0x800080;
 } // namespace dialogcolours
-
-// Fills a widget with a colour given as 0xBBGGRR.
-void fillWith(QWidget* widget, unsigned bgr);

@@ -57,17 +57,6 @@ const QPoint startButton{110, 4};
 const QPoint backButton{242, 4};
 } // namespace geo
 
-QProgressBar* bar(QWidget* parent, const char* name, const QRect& r)
-{
-    auto* b = new QProgressBar(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setGeometry(r);
-    b->setRange(0, 100);
-    b->setValue(0);
-    b->setTextVisible(false);
-    return b;
-}
-
 QComboBox* dropDown(QWidget* parent, const char* name, const QRect& r)
 {
     auto* c = new QComboBox(parent);
@@ -131,11 +120,11 @@ TFCD::TFCD(std::unique_ptr<DiscHost> host, QWidget* parent) : zk::Form(parent), 
     rowLabel("Label1", QStringLiteral("CD-RW"), geo::drives);
     Speed = dropDown(Panel2, "Speed", geo::speed);
     rowLabel("Label2", QStringLiteral("Prędkość"), geo::speed);
-    BufBar = bar(Panel2, "BufBar", geo::bufBar);
+    BufBar = progressBar(Panel2, "BufBar", geo::bufBar);
     rowLabel("Label3", QStringLiteral("Bufor:"), geo::bufBar);
-    HBufBar = bar(Panel2, "HBufBar", geo::hBufBar);
+    HBufBar = progressBar(Panel2, "HBufBar", geo::hBufBar);
     rowLabel("Label4", QStringLiteral("Bufor2:"), geo::hBufBar);
-    CDBar = bar(Panel2, "CDBar", geo::cdBar);
+    CDBar = progressBar(Panel2, "CDBar", geo::cdBar);
     rowLabel("Label5", QStringLiteral("Postęp:"), geo::cdBar);
     SizeLab = placedLabel(Panel2, "SizeLab", QString(), geo::sizeLab, 12, false, navy);
     rowLabel("Label6", QStringLiteral("Wielkość:"), geo::sizeLab);

@@ -52,17 +52,6 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, const QRec
     return placedLabel(parent, QString::fromLatin1(name), text, geometry, pixelSize, bold, zk::fromBgr(bgr), align);
 }
 
-QProgressBar* bar(QWidget* parent, const char* name, const QRect& geometry)
-{
-    auto* b = new QProgressBar(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setGeometry(geometry);
-    b->setRange(0, 100);
-    b->setValue(0);
-    b->setTextVisible(false);
-    return b;
-}
-
 // The small navy label under a picture button.
 QLabel* buttonLabel(QWidget* parent, const char* name, const QString& text, TWCButton* under)
 {
@@ -193,8 +182,8 @@ void TFLeci::buildLayout()
     QWidget* statusPanel = colourPanel(body, QRect(10, 8, W - 24, 28), kThumbColour, "Panel2");
     StatusLab =
         label(statusPanel, "StatusLab", QString(), QRect(0, 0, W - 24, 28), 13, true, 0x000000, Qt::AlignCenter);
-    BarMulti = bar(body, "BarMulti", QRect(10, 44, W - 24, 16));
-    BarSmall = bar(body, "BarSmall", QRect(10, 66, W - 24, 16));
+    BarMulti = progressBar(body, "BarMulti", QRect(10, 44, W - 24, 16));
+    BarSmall = progressBar(body, "BarSmall", QRect(10, 66, W - 24, 16));
 
     const int half = (W - 24 - 8) / 2;
     label(body, "Label3", QStringLiteral("Zdjęcia do wysłania - Twój komputer"), QRect(10, 92, half, 20), 12, true,

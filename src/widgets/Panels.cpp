@@ -5,6 +5,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QProgressBar>
 
 void fillWith(QWidget* widget, unsigned bgr, QPalette::ColorRole role)
 {
@@ -42,4 +43,15 @@ QLabel* placedLabel(QWidget* parent, const QString& name, const QString& text, c
     l->setGeometry(geometry);
     l->setAlignment(align);
     return l;
+}
+
+QProgressBar* progressBar(QWidget* parent, const QString& name, const QRect& geometry)
+{
+    auto* b = new QProgressBar(parent);
+    b->setObjectName(name);
+    b->setGeometry(geometry);
+    b->setRange(0, 100);
+    b->setValue(0);
+    b->setTextVisible(false);
+    return b;
 }

@@ -6,6 +6,7 @@
 
 class QFrame;
 class QLabel;
+class QProgressBar;
 class QWidget;
 
 // The small layout helpers every window builds its panels and captions with.
@@ -20,3 +21,5 @@ QLabel* plainLabel(QWidget* parent, const QString& name, const QString& text, co
 // A plain-text Arial label at `geometry` in the given pixel size, weight, colour and alignment.
 QLabel* placedLabel(QWidget* parent, const QString& name, const QString& text, const QRect& geometry, int pixelSize,
                     bool bold, const QColor& colour, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
+// An empty progress bar from 0 to 100 without its percentage text, at `geometry`.
+QProgressBar* progressBar(QWidget* parent, const QString& name, const QRect& geometry);

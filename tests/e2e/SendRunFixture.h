@@ -3,6 +3,7 @@
 // the lab, the windows, the real sending thread, an order of photos made by
 // the test, and the dialogs answered by script.
 #include "Server.h"
+#include "ShownRecorder.h"
 #include "TestSupport.h"
 #include "app/Globals.h"
 #include "app/Main.h"
@@ -101,7 +102,7 @@ protected:
     }
 };
 
-class SendRunFixture : public ::testing::Test {
+class SendRunFixture : public ::testing::Test, public zk::test::ShownRecorder {
 protected:
     void SetUp() override
     {
@@ -120,10 +121,6 @@ protected:
             if (&f == FPowrot)
                 return FPowrot->answerByButton(powrotButton);
             return zk::mrOk;
-        });
-        zk::setMessageSink([this](const zk::Message& m) {
-            messages << m.text;
-            return int(zk::IdOk);
         });
         TWysylanie::setTerminateAppHandler([this] { ++quits; });
 
@@ -159,7 +156,6 @@ protected:
         destroyGlobals();
         server.stop();
         zk::Form::setModalHandler({});
-        zk::setMessageSink({});
         TWysylanie::setTerminateAppHandler({});
         qunsetenv("ZENKAVO_LAB_SERVER");
     }
@@ -253,7 +249,6 @@ protected:
     CountingSend* thread = nullptr;
     zk::ThumbList* order = nullptr;
     QStringList modals;
-    QStringList messages;
     // The answer to "Czy chesz usunąć zdjęcia wysłane już na serwer?": "nie"
     // unless a test says "tak" ("DodajBtn").
     const char* powrotButton = "DodajAllBtn";

@@ -4,6 +4,7 @@
 // image is read back: its labels, every file name, every description file
 // line by line and every JPEG byte for byte.
 #include "IsoRead.h"
+#include "ShownRecorder.h"
 #include "TestSupport.h"
 #include "app/Globals.h"
 #include "app/Main.h"
@@ -34,17 +35,13 @@ using zk::Caption;
 
 const QString kDemo = QStringLiteral(ZK_SOURCE_DIR "/tools/labsim/demo");
 
-class DiscRoad : public ::testing::Test {
+class DiscRoad : public ::testing::Test, public zk::test::ShownRecorder {
 protected:
     void SetUp() override
     {
         image = home.file("plyta.iso");
         qputenv("ZENKAVO_DISC_IMAGE", image.toUtf8());
         zk::test::writeAll(home.file("punkty.xml"), zk::base64Lines(zk::test::readAll(kDemo + "/punkty.xml")));
-        zk::setMessageSink([this](const zk::Message& m) {
-            messages << m.text;
-            return int(zk::IdOk);
-        });
         zk::Form::setModalHandler([this](zk::Form& f) { return answer(f); });
         createGlobals();
         A->FirstActivation = false;
@@ -56,7 +53,6 @@ protected:
         delete FWybrane->releaseOrderList();
         destroyGlobals();
         zk::Form::setModalHandler({});
-        zk::setMessageSink({});
         qunsetenv("ZENKAVO_DISC_IMAGE");
     }
 
@@ -116,7 +112,6 @@ protected:
     zk::test::TempHome home;
     QString image;
     QStringList shown;
-    QStringList messages;
     zk::ThumbList* list = nullptr;
 };
 

@@ -3,6 +3,7 @@
 // design, one of them three times, and the products (not the photos) reach
 // the lab with their format, grade, paper and quantity.
 #include "Server.h"
+#include "ShownRecorder.h"
 #include "TestSupport.h"
 #include "app/Globals.h"
 #include "app/Main.h"
@@ -58,7 +59,7 @@ void whenWaiting(zk::Form* form, std::function<void()> fn)
     });
 }
 
-class GadgetRoad : public ::testing::Test {
+class GadgetRoad : public ::testing::Test, public zk::test::ShownRecorder {
 protected:
     void SetUp() override
     {
@@ -71,10 +72,6 @@ protected:
         qputenv("ZENKAVO_LAB_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(port));
 
         zk::Form::setModalHandler([this](zk::Form& f) { return answer(f); });
-        zk::setMessageSink([this](const zk::Message& m) {
-            messages << m.text;
-            return int(zk::IdOk);
-        });
         TFLogin::setRestartHandler([] {});
         TWysylanie::setTerminateAppHandler([] {});
 
@@ -94,7 +91,6 @@ protected:
         destroyGlobals();
         server->stop();
         zk::Form::setModalHandler({});
-        zk::setMessageSink({});
         TFLogin::setRestartHandler({});
         TWysylanie::setTerminateAppHandler({});
         qunsetenv("ZENKAVO_LAB_SERVER");
@@ -173,7 +169,6 @@ protected:
     QTemporaryDir photos{QDir::homePath() + "/zdjecia-XXXXXX"}; // reachable from the tree
     std::unique_ptr<labsim::Server> server;
     QStringList shown;
-    QStringList messages;
     QList<QByteArray> products;
     QStringList sources; // the photo of each product
     QStringList prices;

@@ -3,6 +3,7 @@
 // composer is shown as a caller shows it, and the rest of the order's road
 // runs through the program's real windows and sending thread.
 #include "Server.h"
+#include "ShownRecorder.h"
 #include "TestSupport.h"
 #include "app/Globals.h"
 #include "app/Main.h"
@@ -56,7 +57,7 @@ void whenWaiting(zk::Form* form, std::function<void()> fn)
     });
 }
 
-class KalendarRoad : public ::testing::Test {
+class KalendarRoad : public ::testing::Test, public zk::test::ShownRecorder {
 protected:
     void SetUp() override
     {
@@ -69,10 +70,6 @@ protected:
         qputenv("ZENKAVO_LAB_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(port));
 
         zk::Form::setModalHandler([this](zk::Form& f) { return answer(f); });
-        zk::setMessageSink([this](const zk::Message& m) {
-            messages << m.text;
-            return int(zk::IdOk);
-        });
         TFLogin::setRestartHandler([] {});
         TWysylanie::setTerminateAppHandler([] {});
 
@@ -91,7 +88,6 @@ protected:
         destroyGlobals();
         server->stop();
         zk::Form::setModalHandler({});
-        zk::setMessageSink({});
         TFLogin::setRestartHandler({});
         TWysylanie::setTerminateAppHandler({});
         qunsetenv("ZENKAVO_LAB_SERVER");
@@ -188,7 +184,6 @@ protected:
     QTemporaryDir photos{QDir::homePath() + "/zdjecia-XXXXXX"}; // reachable from the tree
     std::unique_ptr<labsim::Server> server;
     QStringList shown;
-    QStringList messages;
     int composerResult = -1;
     QString composedFile;
     QByteArray composedBytes;

@@ -2,6 +2,7 @@
 // 127.0.0.1: the answers, the caption, the catalogue refresh and its date
 // rule, the proxy fields, and the fields kept in the configuration folder.
 #include "Server.h"
+#include "ShownRecorder.h"
 #include "TestSupport.h"
 #include "app/Globals.h"
 #include "app/Main.h"
@@ -39,7 +40,7 @@ const QString kDemo = QStringLiteral(ZK_SOURCE_DIR "/tools/labsim/demo");
 const QString kFailed = QStringLiteral("Błąd podczas łączenia z serwerem !");
 const QString kFormatsMessage = QStringLiteral("Aplikacja zaktualizowała listę dostępnych formatów.");
 
-class LoginTest : public ::testing::Test {
+class LoginTest : public ::testing::Test, public zk::test::ShownRecorder {
 protected:
     static void SetUpTestSuite()
     {
@@ -77,23 +78,13 @@ protected:
         FLogin->NoweBox->setChecked(true);
         DM->HTTP.setLimits(zk::HttpLimits{});
 
-        zk::setMessageSink([this](const zk::Message& m) {
-            messages << m.text;
-            return int(zk::IdOk);
-        });
         TFLogin::setRestartHandler([this] { ++restarts; });
-        zk::setUrlOpener([this](const QString& url) {
-            urls << url;
-            return true;
-        });
     }
 
     void TearDown() override
     {
         FLogin->hide();
-        zk::setMessageSink({});
         TFLogin::setRestartHandler({});
-        zk::setUrlOpener({});
         qunsetenv("ZENKAVO_LAB_SERVER");
     }
 
@@ -126,8 +117,6 @@ protected:
     QTemporaryDir data;
     labsim::Server server{data.path()};
     int port = 0;
-    QStringList messages;
-    QStringList urls;
     int restarts = 0;
 };
 

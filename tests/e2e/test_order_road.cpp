@@ -6,6 +6,7 @@
 // and the sending window run their own modal loops and are worked through
 // their controls. Then what the lab stored, the archive and the clean-up.
 #include "Server.h"
+#include "ShownRecorder.h"
 #include "TestSupport.h"
 #include "app/Globals.h"
 #include "app/Main.h"
@@ -95,7 +96,7 @@ struct Wish {
     int copies;
 };
 
-class OrderRoad : public ::testing::Test {
+class OrderRoad : public ::testing::Test, public zk::test::ShownRecorder {
 protected:
     void SetUp() override
     {
@@ -108,14 +109,6 @@ protected:
         qputenv("ZENKAVO_LAB_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(port));
 
         zk::Form::setModalHandler([this](zk::Form& f) { return answer(f); });
-        zk::setMessageSink([this](const zk::Message& m) {
-            messages << m.text;
-            return int(zk::IdOk);
-        });
-        zk::setUrlOpener([this](const QString& url) {
-            urls << url;
-            return true;
-        });
         // The first login brings the format catalogue, after which the
         // program would start afresh; here it simply goes on.
         TFLogin::setRestartHandler([this] { ++restarts; });
@@ -134,8 +127,6 @@ protected:
         destroyGlobals();
         server->stop();
         zk::Form::setModalHandler({});
-        zk::setMessageSink({});
-        zk::setUrlOpener({});
         TFLogin::setRestartHandler({});
         TWysylanie::setTerminateAppHandler({});
         qunsetenv("ZENKAVO_LAB_SERVER");
@@ -309,8 +300,6 @@ protected:
 
     // What the windows showed.
     QStringList shown;
-    QStringList messages;
-    QStringList urls;
     int restarts = 0;
     int quits = 0;
     QStringList orderFiles;

@@ -1,6 +1,7 @@
 // The archive window over a program folder with archived orders: what it shows,
 // what it hands the main window on a restore, what it deletes, and how it
 // turns the customer away while an order is being shown.
+#include "ShownRecorder.h"
 #include "TestSupport.h"
 #include "app/Globals.h"
 #include "app/Main.h"
@@ -61,21 +62,13 @@ struct Photo {
     QStringList description; // lines; empty: no description file
 };
 
-class Archive : public ::testing::Test {
+class Archive : public ::testing::Test, public zk::test::ShownRecorder {
 protected:
-    void SetUp() override
-    {
-        zk::setMessageSink([this](const zk::Message& m) {
-            messages << m.text;
-            return int(zk::IdOk);
-        });
-        window.setHost(&host);
-    }
+    void SetUp() override { window.setHost(&host); }
     void TearDown() override
     {
         window.hide();
         TDodaj::setDecoder({});
-        zk::setMessageSink({});
     }
 
     QString order(const QString& name) const { return home.file("Archiwum/" + name); }
@@ -123,7 +116,6 @@ protected:
     zk::test::TempHome home;
     FakeHost host;
     TFArchiwum window;
-    QStringList messages;
 };
 
 TEST_F(Archive, OpensOnTheLastOrderWithItsPhotosCaptionsAndSettings)

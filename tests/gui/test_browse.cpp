@@ -1,6 +1,7 @@
 // Folder browsing in the main window: the folder scan through the tree, stop,
 // folder changes and closing during a scan, the photo details, the previews and
 // the help pages.
+#include "ShownRecorder.h"
 #include "TestSupport.h"
 #include "app/Globals.h"
 #include "app/Main.h"
@@ -76,12 +77,10 @@ struct Latch {
     }
 };
 
-struct Browse : ::testing::Test {
+struct Browse : ::testing::Test, zk::test::ShownRecorder {
     zk::test::TempHome home;
     QTemporaryDir photos{QDir::homePath() + "/zdjecia-XXXXXX"}; // reachable from the tree
     QStringList shown;                                          // modal windows, in order
-    QStringList messages;                                       // message box texts
-    QStringList urls;                                           // pages opened
     std::function<void(zk::Form&)> duringModal;
     Latch latch;
 
@@ -92,14 +91,6 @@ struct Browse : ::testing::Test {
             if (duringModal)
                 duringModal(f);
             return zk::mrCancel;
-        });
-        zk::setMessageSink([this](const zk::Message& m) {
-            messages << m.text;
-            return int(zk::IdOk);
-        });
-        zk::setUrlOpener([this](const QString& url) {
-            urls << url;
-            return true;
         });
         createGlobals();
         A->Show();
@@ -112,8 +103,6 @@ struct Browse : ::testing::Test {
         destroyGlobals();
         TDodaj::setDecoder({});
         zk::Form::setModalHandler({});
-        zk::setMessageSink({});
-        zk::setUrlOpener({});
     }
 
     QString folder(const QString& name, const QStringList& files)

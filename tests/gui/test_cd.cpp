@@ -3,6 +3,7 @@
 // end without a disc (no space, a write error, a busy recorder, a broken
 // photo, a refusing burner), each leaving the window ready for another try.
 #include "FakeBurner.h"
+#include "ShownRecorder.h"
 #include "TestSupport.h"
 #include "disc/Cdunit.h"
 #include "lab/rules/OrderDescription.h"
@@ -52,19 +53,14 @@ struct Host : DiscHost {
     }
 };
 
-struct DiscWindow : ::testing::Test {
+struct DiscWindow : ::testing::Test, zk::test::ShownRecorder {
     zk::test::TempHome home;
-    QStringList messages;
     Host* host = nullptr;
     FakeBurner* burner = nullptr;
     std::unique_ptr<TFCD> w;
 
     void SetUp() override
     {
-        zk::setMessageSink([this](const zk::Message& m) {
-            messages << m.text;
-            return int(zk::IdOk);
-        });
         auto h = std::make_unique<Host>();
         host = h.get();
         host->order.Caption = "Zenkavo Client 3.67p";
@@ -78,11 +74,7 @@ struct DiscWindow : ::testing::Test {
         burner = b.get();
         w->setBurner(std::move(b));
     }
-    void TearDown() override
-    {
-        w.reset();
-        zk::setMessageSink({});
-    }
+    void TearDown() override { w.reset(); }
 
     QString photo(const QString& name, int seed, const char* format = nullptr)
     {

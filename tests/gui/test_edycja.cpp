@@ -12,6 +12,7 @@
 #include "platform/ui/ThumbList.h"
 #include "widgets/Wcbutton.h"
 
+#include "ShownRecorder.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -62,18 +63,10 @@ struct Host : EditorHost {
     bool opis_;
 };
 
-class Editor : public ::testing::Test {
+class Editor : public ::testing::Test, public zk::test::ShownRecorder {
 protected:
     void SetUp() override
     {
-        zk::setMessageSink([this](const zk::Message& m) {
-            messages << m.text;
-            return int(zk::IdOk);
-        });
-        zk::setUrlOpener([this](const QString& url) {
-            urls << url;
-            return true;
-        });
         edit.FormatWindow = &host;
         edit.KeepQuestion = [this] {
             ++asked;
@@ -85,8 +78,6 @@ protected:
     void TearDown() override
     {
         edit.hide();
-        zk::setMessageSink({});
-        zk::setUrlOpener({});
         TFEdit::setPhotoWriter({});
         TFEdit::setWorkHook({});
     }
@@ -128,8 +119,6 @@ protected:
     TFEdit edit;
     QString photoFile;
     int item = -1;
-    QStringList messages;
-    QStringList urls;
     int asked = 0;
     int keepAnswer = 2;
 };

@@ -1,6 +1,7 @@
 // The gadget designer through its real window: categories and designs from
 // the catalogue, the photo's placement, moves and zoom, the products' pixels,
 // quantities, prices and deletion, and the order's hand-off.
+#include "ShownRecorder.h"
 #include "TestSupport.h"
 #include "compose/Edycja.h"
 #include "compose/Gadzety.h"
@@ -60,7 +61,7 @@ struct FakeRoad : GadgetOrderRoad {
 const QColor kRed{220, 30, 30};
 const QColor kGreen{30, 200, 40};
 
-class Gadzety : public ::testing::Test {
+class Gadzety : public ::testing::Test, public zk::test::ShownRecorder {
 protected:
     void SetUp() override
     {
@@ -68,10 +69,6 @@ protected:
         ASSERT_TRUE(gad::writeCatalogue(home.path()));
         ASSERT_TRUE(gad::writePhoto(home.file("photos/a.jpg"), kRed));
         ASSERT_TRUE(gad::writePhoto(home.file("photos/b.jpg"), kGreen));
-        zk::setMessageSink([this](const zk::Message& m) {
-            messages << m.text;
-            return int(zk::IdOk);
-        });
         w = std::make_unique<TFGadzety>();
         auto fake = std::make_unique<FakeRoad>();
         fakeRoad = fake.get();
@@ -88,7 +85,6 @@ protected:
     void TearDown() override
     {
         w.reset();
-        zk::setMessageSink({});
         QLocale::setDefault(QLocale::c());
     }
 
@@ -107,7 +103,6 @@ protected:
     std::unique_ptr<TFGadzety> w;
     FakeRoad* fakeRoad = nullptr;
     zk::ThumbList* list = nullptr;
-    QStringList messages;
 };
 
 TEST_F(Gadzety, CategoriesDesignsAndPlacement)

@@ -3,6 +3,7 @@
 // request against the test lab server), reconnecting, the notification area
 // and the close rule.
 #include "Server.h"
+#include "ShownRecorder.h"
 #include "TestSupport.h"
 #include "app/Globals.h"
 #include "app/Main.h"
@@ -77,7 +78,7 @@ QImage swatch(int i)
     return img;
 }
 
-class LeciTest : public ::testing::Test {
+class LeciTest : public ::testing::Test, public zk::test::ShownRecorder {
 protected:
     void SetUp() override
     {
@@ -90,14 +91,6 @@ protected:
                 return FPowrot->answerByButton(powrotButton);
             }
             return zk::mrOk;
-        });
-        zk::setMessageSink([this](const zk::Message& m) {
-            messages << m.text;
-            return int(zk::IdOk);
-        });
-        zk::setUrlOpener([this](const QString& url) {
-            urls << url;
-            return true;
         });
         createGlobals();
         A->LabBrand = true;
@@ -119,8 +112,6 @@ protected:
             delete FWybrane->releaseOrderList();
         destroyGlobals();
         zk::Form::setModalHandler({});
-        zk::setMessageSink({});
-        zk::setUrlOpener({});
         qunsetenv("ZENKAVO_LAB_SERVER");
     }
 
@@ -166,8 +157,6 @@ protected:
     FakeSend* thread = nullptr;
     zk::ThumbList* order = nullptr;
     QStringList modals;
-    QStringList messages;
-    QStringList urls;
     QString powrotButton = "DodajAllBtn"; // "Nie"
     QString powrotQuestion;
 };

@@ -1,3 +1,4 @@
+#include "ShownRecorder.h"
 #include "TestSupport.h"
 #include "app/Globals.h"
 #include "app/Main.h"
@@ -20,10 +21,9 @@ namespace {
 using zk::Caption;
 
 // The main window over a program folder with catalogues; dialogs answered by script.
-struct Next : ::testing::Test {
+struct Next : ::testing::Test, zk::test::ShownRecorder {
     zk::test::TempHome home;
     QStringList asked;
-    QStringList messages;
     int wymus = 1;   // the answer of the format-mode dialog
     int profile = 1; // the answer of the profile dialog
     std::function<void()> inFormatWindow = [] {};
@@ -32,10 +32,6 @@ struct Next : ::testing::Test {
     {
         zk::test::writeAll(home.file("formaty.xml"), "<formaty/>");
         zk::test::writeAll(home.file("punkty.xml"), "");
-        zk::setMessageSink([this](const zk::Message& m) {
-            messages << m.text;
-            return zk::IdOk;
-        });
         zk::Form::setModalHandler([this](zk::Form& f) -> std::optional<int> {
             asked << f.objectName();
             if (&f == FWymus)
@@ -57,7 +53,6 @@ struct Next : ::testing::Test {
     {
         destroyGlobals();
         zk::Form::setModalHandler({});
-        zk::setMessageSink({});
     }
     QStringList captions(Caption which) const
     {

@@ -7,6 +7,7 @@
 #include "platform/ui/Messages.h"
 #include "widgets/Wcbutton.h"
 
+#include "ShownRecorder.h"
 #include "TestSupport.h"
 
 #include <QCheckBox>
@@ -64,7 +65,7 @@ const std::vector<City> Standard = {
     {"Łódź", {{"Foto Piotrkowska", "LDZ1", "1"}, {"Foto Bałuty", "LDZ2", "2"}, {"Foto bez kodu", nullptr, "1"}}},
 };
 
-class OdbiorTest : public ::testing::Test {
+class OdbiorTest : public ::testing::Test, public zk::test::ShownRecorder {
 protected:
     void SetUp() override
     {
@@ -72,21 +73,8 @@ protected:
         A->LabBrand = false;
         A->PriceVariant = 0;
         A->BrandedInstall = false;
-        zk::setMessageSink([this](const zk::Message& m) {
-            messages << m.text;
-            return int(zk::IdOk);
-        });
-        zk::setUrlOpener([this](const QString& url) {
-            urls << url;
-            return true;
-        });
     }
-    void TearDown() override
-    {
-        zk::setMessageSink({});
-        zk::setUrlOpener({});
-        destroyGlobals();
-    }
+    void TearDown() override { destroyGlobals(); }
 
     void writeCatalogue(const std::vector<City>& cities, const QString& file = "punkty.xml")
     {
@@ -110,8 +98,6 @@ protected:
     static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
 
     zk::test::TempHome home;
-    QStringList messages;
-    QStringList urls;
 };
 
 TEST_F(OdbiorTest, SavedChoiceIsRestoredAndNoPointRefusesTheOrder)

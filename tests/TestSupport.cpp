@@ -32,4 +32,11 @@ void writeAll(const QString& path, const QByteArray& bytes)
         f.write(bytes);
 }
 
+QImage solidImage(QSize size, QColor colour, QImage::Format format)
+{
+    QImage img(size, format);
+    img.fill(colour);
+    return img;
+}
+
 } // namespace zk::test

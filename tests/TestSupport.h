@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers shared by the tests.
 #include <QByteArray>
+#include <QColor>
+#include <QImage>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -25,6 +27,9 @@ private:
 
 QByteArray readAll(const QString& path);
 void writeAll(const QString& path, const QByteArray& bytes);
+
+// A picture of one colour throughout.
+QImage solidImage(QSize size, QColor colour, QImage::Format format = QImage::Format_RGB888);
 
 // HTTP limits shortened for a test: connecting within `connect`, and every
 // other wait (a body that stops moving, an answer) within `wait`.

@@ -39,13 +39,6 @@ namespace {
 
 using zk::Caption;
 
-QImage filled(int w, int h, QColor c)
-{
-    QImage img(w, h, QImage::Format_RGB888);
-    img.fill(c);
-    return img;
-}
-
 // A decoder that holds one file until the test releases it (or, when told so,
 // until the scan is cancelled), so a scan can be caught in the middle.
 struct Latch {
@@ -67,7 +60,7 @@ struct Latch {
             if (cancelled)
                 sawCancel = true;
         }
-        return filled(30, 20, Qt::cyan);
+        return zk::test::solidImage({30, 20}, Qt::cyan);
     }
     void release()
     {
@@ -147,14 +140,14 @@ TEST_F(Browse, ScanListsThePhotoFilesInFolderOrderWithTheirPictures)
 {
     const QString f = photos.filePath("mixed");
     QDir().mkpath(f + "/sub.jpg");
-    zk::test::writeAll(f + "/photo.jpg", zk::encodeJpeg(filled(600, 400, Qt::red), 90).value());
-    filled(200, 200, Qt::green).save(f + "/pic.png");
+    zk::test::writeAll(f + "/photo.jpg", zk::encodeJpeg(zk::test::solidImage({600, 400}, Qt::red), 90).value());
+    zk::test::solidImage({200, 200}, Qt::green).save(f + "/pic.png");
     zk::test::writeAll(f + "/doc.pdf", "%PDF-1.4\n");
     zk::test::writeAll(f + "/broken.jpg", "\xFF\xD8\xFF\xE0 damaged");
-    zk::test::writeAll(f + "/.hidden.JPG", zk::encodeJpeg(filled(60, 40, Qt::blue), 90).value());
+    zk::test::writeAll(f + "/.hidden.JPG", zk::encodeJpeg(zk::test::solidImage({60, 40}, Qt::blue), 90).value());
     zk::test::writeAll(f + "/notes.txt", "x");
     ASSERT_TRUE(QFile::link(f + "/nowhere.jpg", f + "/gone.jpg"));
-    A->Lista->appendItem(filled(10, 10, Qt::black), "/old/x.jpg");
+    A->Lista->appendItem(zk::test::solidImage({10, 10}, Qt::black), "/old/x.jpg");
 
     choose(f);
     EXPECT_TRUE(A->AddingPhotos); // set before the window handles anything else
@@ -219,7 +212,7 @@ TEST_F(Browse, FolderPicturesReleasedFarFromViewComeBackAndTheOrderKeepsItsOwn)
     constexpr int kPhotos = 40;
     for (int i = 0; i < kPhotos; ++i)
         zk::test::writeAll(f + QString("/p%1.jpg").arg(i, 2, 10, QChar('0')),
-                           zk::encodeJpeg(filled(90, 60, colour(i)), 95).value());
+                           zk::encodeJpeg(zk::test::solidImage({90, 60}, colour(i)), 95).value());
     // Near enough to see the release in a small folder.
     A->Lista->setLookAhead(3);
     A->Lista->setReleaseDistance(3);
@@ -271,7 +264,7 @@ TEST_F(Browse, PreviewSwitchListsTheFolderAgain)
 {
     const QString f = photos.filePath("prev");
     QDir().mkpath(f);
-    zk::test::writeAll(f + "/a.jpg", zk::encodeJpeg(filled(300, 200, Qt::red), 90).value());
+    zk::test::writeAll(f + "/a.jpg", zk::encodeJpeg(zk::test::solidImage({300, 200}, Qt::red), 90).value());
     zk::test::writeAll(f + "/b.pdf", "%PDF");
     choose(f);
     ASSERT_TRUE(QTest::qWaitFor(scanEnded, 10000));
@@ -384,7 +377,7 @@ TEST_F(Browse, ClosingDuringAScanStopsAndJoinsItFirst)
 TEST_F(Browse, EmptyFoldersAndEmptyPaths)
 {
     const QString empty = folder("empty", {"notes.txt"});
-    A->Lista->appendItem(filled(10, 10, Qt::black), "/old/x.jpg");
+    A->Lista->appendItem(zk::test::solidImage({10, 10}, Qt::black), "/old/x.jpg");
     choose(empty);
     ASSERT_TRUE(QTest::qWaitFor(scanEnded, 10000));
     EXPECT_EQ(A->Lista->count(), 0);
@@ -393,7 +386,7 @@ TEST_F(Browse, EmptyFoldersAndEmptyPaths)
     EXPECT_TRUE(panelLewo()->isEnabled());
 
     // The empty path clears the folder list, but not while photos are being added.
-    A->Lista->appendItem(filled(10, 10, Qt::black), "/old/x.jpg");
+    A->Lista->appendItem(zk::test::solidImage({10, 10}, Qt::black), "/old/x.jpg");
     A->AddingPhotos = true;
     choose(QString());
     EXPECT_EQ(A->Lista->count(), 1);
@@ -403,7 +396,7 @@ TEST_F(Browse, EmptyFoldersAndEmptyPaths)
     EXPECT_EQ(A->Lista->count(), 0);
 
     // With no folder chosen, the preview switch scans nothing and changes nothing.
-    A->Lista->appendItem(filled(10, 10, Qt::black), "/old/x.jpg");
+    A->Lista->appendItem(zk::test::solidImage({10, 10}, Qt::black), "/old/x.jpg");
     A->Prev->setChecked(false);
     EXPECT_TRUE(A->AddingPhotos);
     ASSERT_TRUE(QTest::qWaitFor(scanEnded, 10000));
@@ -485,19 +478,19 @@ TEST_F(Browse, PhotoDetailsComeFromTheHeaderOnly)
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
     // A 640 x 480 header followed by no decodable picture, 3,000,000 bytes in all.
-    QByteArray header = zk::encodeJpeg(filled(640, 480, Qt::red), 90).value();
+    QByteArray header = zk::encodeJpeg(zk::test::solidImage({640, 480}, Qt::red), 90).value();
     header.truncate(header.indexOf("\xFF\xDA") + 2);
     header.append(QByteArray(3000000 - header.size(), '\x55'));
     const QString big = photos.filePath("big.jpg");
     zk::test::writeAll(big, header);
     ASSERT_FALSE(zk::loadImage(big).has_value() && !zk::loadImage(big)->damaged);
     const QString png = photos.filePath("p.png");
-    filled(300, 200, Qt::green).save(png);
+    zk::test::solidImage({300, 200}, Qt::green).save(png);
 
-    const int iBig = A->Lista->appendItem(filled(10, 10, Qt::red), big);
-    const int iMissing = A->Lista->appendItem(filled(10, 10, Qt::red), photos.filePath("missing.jpg"));
-    const int iPng = A->Lista->appendItem(filled(10, 10, Qt::red), png);
-    const int iNoName = A->Lista->appendItem(filled(10, 10, Qt::red), QString());
+    const int iBig = A->Lista->appendItem(zk::test::solidImage({10, 10}, Qt::red), big);
+    const int iMissing = A->Lista->appendItem(zk::test::solidImage({10, 10}, Qt::red), photos.filePath("missing.jpg"));
+    const int iPng = A->Lista->appendItem(zk::test::solidImage({10, 10}, Qt::red), png);
+    const int iNoName = A->Lista->appendItem(zk::test::solidImage({10, 10}, Qt::red), QString());
     const struct {
         int index;
         const char* width;
@@ -525,7 +518,7 @@ TEST_F(Browse, PhotoDetailsComeFromTheHeaderOnly)
 TEST_F(Browse, DoubleClicksOpenThePreviewOrTheNotice)
 {
     const QString photo = photos.filePath("a.jpg");
-    zk::test::writeAll(photo, zk::encodeJpeg(filled(300, 200, Qt::red), 90).value());
+    zk::test::writeAll(photo, zk::encodeJpeg(zk::test::solidImage({300, 200}, Qt::red), 90).value());
     const QString bad = photos.filePath("bad.jpg");
     zk::test::writeAll(bad, "not a photo");
     QStringList layout; // the preview's panels while it is shown
@@ -555,7 +548,7 @@ TEST_F(Browse, DoubleClicksOpenThePreviewOrTheNotice)
         messages.clear();
         layout.clear();
         c.list->clear();
-        const int j = c.list->appendItem(filled(10, 10, Qt::red), c.file.isEmpty() ? photo : c.file);
+        const int j = c.list->appendItem(zk::test::solidImage({10, 10}, Qt::red), c.file.isEmpty() ? photo : c.file);
         if (!c.file.isEmpty())
             c.list->select(j);
         emit c.list->imageDoubleClick(c.file.isEmpty() ? -1 : j);

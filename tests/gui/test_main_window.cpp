@@ -58,13 +58,6 @@ void queueKey(QWidget* w, int key)
     Sys::handleKeyEvent<Sys::AsynchronousDelivery>(w->window()->windowHandle(), QEvent::KeyRelease, key, {});
 }
 
-QImage swatch(QColor c)
-{
-    QImage img(150, 100, QImage::Format_RGB888);
-    img.fill(c);
-    return img;
-}
-
 // The program's windows over a fresh program folder.
 struct MainWindow : ::testing::Test {
     zk::test::TempHome home;
@@ -89,7 +82,7 @@ struct MainWindow : ::testing::Test {
     {
         const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan};
         for (int i = 0; i < names.size(); ++i) {
-            const int j = A->Lista->appendItem(swatch(colours[i % 5]), "/photos/" + names[i]);
+            const int j = A->Lista->appendItem(zk::test::solidImage({150, 100}, colours[i % 5]), "/photos/" + names[i]);
             A->Lista->setFullSize(j, 6000, 4000);
             A->Lista->setSizeKnown(j, true);
         }
@@ -212,7 +205,7 @@ TEST_F(MainWindow, ClicksMadeWhileAddingAreDroppedNotReplayed)
 TEST_F(MainWindow, AddingWithPreviewsOffLoadsThePhoto)
 {
     const QString photo = home.file("p.png");
-    swatch(Qt::magenta).save(photo);
+    zk::test::solidImage({150, 100}, Qt::magenta).save(photo);
     A->Prev->setChecked(false);
     const int j = A->Lista->appendItem(A->PlaceholderBitmap, photo);
     A->Lista->select(j);

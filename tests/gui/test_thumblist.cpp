@@ -1,5 +1,6 @@
 #include "platform/ui/ThumbList.h"
 
+#include "TestSupport.h"
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -15,13 +16,6 @@ using zk::Caption;
 using zk::ThumbList;
 
 namespace {
-
-QImage solid(QSize size, QColor c)
-{
-    QImage img(size, QImage::Format_RGB32);
-    img.fill(c);
-    return img;
-}
 
 // A payload that counts its destructions.
 struct Counted {
@@ -44,7 +38,8 @@ struct ThumbListUser : ::testing::Test {
         list->setMultiSelect(true);
         list->setGridColumns(4);
         for (int i = 0; i < 12; ++i)
-            list->appendItem(solid({100, 80}, Qt::darkGreen), QString("/photos/%1.jpg").arg(i));
+            list->appendItem(zk::test::solidImage({100, 80}, Qt::darkGreen, QImage::Format_RGB32),
+                             QString("/photos/%1.jpg").arg(i));
         QObject::connect(list, &ThumbList::imageSelect, [this](int i) { events << QString("select %1").arg(i); });
         QObject::connect(list, &ThumbList::imageClick, [this](int i) { events << QString("click %1").arg(i); });
         QObject::connect(list, &ThumbList::imageDoubleClick, [this](int i) { events << QString("double %1").arg(i); });
@@ -336,7 +331,8 @@ TEST_F(ThumbListItems, ReorderMovesWholeItems)
     ThumbList list;
     const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
     for (int i = 0; i < 3; ++i) {
-        list.appendItem(solid({10 + i, 10}, colours[i]), QString("/p/%1.jpg").arg(i));
+        list.appendItem(zk::test::solidImage({10 + i, 10}, colours[i], QImage::Format_RGB32),
+                        QString("/p/%1.jpg").arg(i));
         list.setPayload(i, std::make_unique<Counted>(i));
         list.setCaption(i, Caption::Top, QString("top %1").arg(i));
         list.setCaption(i, Caption::Info, QString("info %1").arg(i));
@@ -442,8 +438,8 @@ struct ThumbListDrag : ::testing::Test {
         target->setGeometry(200, 0, 600, 400);
         source->setMultiSelect(true);
         for (int i = 0; i < 5; ++i) {
-            source->appendItem(solid({50, 50}, Qt::red));
-            target->appendItem(solid({50, 50}, Qt::blue));
+            source->appendItem(zk::test::solidImage({50, 50}, Qt::red, QImage::Format_RGB32));
+            target->appendItem(zk::test::solidImage({50, 50}, Qt::blue, QImage::Format_RGB32));
         }
         target->setObjectName("Multi");
         QObject::connect(source, &ThumbList::endDrag, [this](ThumbList* t) {
@@ -567,7 +563,7 @@ TEST(ThumbListPainting, OnlyVisibleCellsArePainted)
     QWidget host;
     auto* list = new ThumbList(&host);
     list->setGeometry(0, 0, 600, 400);
-    const QImage picture = solid({150, 100}, Qt::gray);
+    const QImage picture = zk::test::solidImage({150, 100}, Qt::gray, QImage::Format_RGB32);
     for (int i = 0; i < 10000; ++i)
         list->appendItem(picture);
     std::vector<int> drawn;
@@ -606,7 +602,7 @@ TEST(ThumbListPainting, CellsShowSelectionPictureAndCaptions)
     list->setSelectionColor(QColor(0, 0x78, 0xD7));
     for (int i = 0; i < 2; ++i) {
         // Larger than its box: scaled down, aspect kept.
-        list->appendItem(solid({300, 100}, Qt::red));
+        list->appendItem(zk::test::solidImage({300, 100}, Qt::red, QImage::Format_RGB32));
         list->setCaption(i, Caption::Top, "Liczba kopii: 1");
         list->setCaption(i, Caption::Bottom, "a.jpg");
         list->setCaptionBackground(i, Caption::Bottom, Qt::yellow);
@@ -650,7 +646,7 @@ TEST(ThumbListPainting, NamesAreNeverCutInFullOrCompactCells)
         list->setViewBackground(Qt::white);
         list->setThumbBackground(Qt::white);
         for (int i = 0; i < 3; ++i) {
-            list->appendItem(solid({150, 100}, QColor(0xE0, 0xE0, 0xE0)));
+            list->appendItem(zk::test::solidImage({150, 100}, QColor(0xE0, 0xE0, 0xE0), QImage::Format_RGB32));
             list->setCaption(i, Caption::Bottom, QString::fromUtf8("Żółć gęś"));
             list->setCaptionColor(i, Caption::Bottom, QColor(0, 0, 0x80));
         }
@@ -684,7 +680,7 @@ TEST(ThumbListPainting, SelectedCellsAreFramedAboveTheirCaptions)
     list->setSelectionColor(highlight);
     list->setMultiSelect(true);
     for (int i = 0; i < 3; ++i) {
-        list->appendItem(solid({150, 100}, Qt::red));
+        list->appendItem(zk::test::solidImage({150, 100}, Qt::red, QImage::Format_RGB32));
         for (auto which : {Caption::Top, Caption::Info, Caption::Bottom}) {
             list->setCaption(i, which, "10x15");
             list->setCaptionBackground(i, which, Qt::yellow);
@@ -726,7 +722,7 @@ TEST(ThumbListPainting, LockCountsAndTheLastUnlockRepaints)
     list->lockUpdate();
     EXPECT_EQ(list->updateLockCount(), 2);
     for (int i = 0; i < 3; ++i) {
-        list->appendItem(solid({20, 20}, Qt::red));
+        list->appendItem(zk::test::solidImage({20, 20}, Qt::red, QImage::Format_RGB32));
         list->setCaption(i, Caption::Bottom, "x");
     }
     QApplication::processEvents();
@@ -746,7 +742,7 @@ TEST(ThumbListPainting, OverlayChangingItemsDoesNotRepaintForever)
     QWidget host;
     auto* list = new ThumbList(&host);
     list->setGeometry(0, 0, 400, 300);
-    list->appendItem(solid({20, 20}, Qt::red));
+    list->appendItem(zk::test::solidImage({20, 20}, Qt::red, QImage::Format_RGB32));
     int draws = 0;
     QObject::connect(list, &ThumbList::itemDraw, [&](QPainter&, int i, const QRect&, const QRect&) {
         ++draws;

@@ -1,6 +1,7 @@
 #include "widgets/ButtonFaces.h"
 #include "widgets/Wcbutton.h"
 
+#include "TestSupport.h"
 #include <QApplication>
 #include <QEnterEvent>
 #include <QSignalSpy>
@@ -8,13 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QImage solid(QSize size, QColor c)
-{
-    QImage img(size, QImage::Format_ARGB32);
-    img.fill(c);
-    return img;
-}
 
 void enter(TWCButton& b)
 {
@@ -31,9 +25,9 @@ void leave(TWCButton& b)
 struct Button : ::testing::Test {
     QWidget parent;
     TWCButton* b = new TWCButton(&parent);
-    QImage from = solid({60, 50}, Qt::red);
-    QImage to = solid({60, 50}, Qt::green);
-    QImage down = solid({60, 50}, Qt::blue);
+    QImage from = zk::test::solidImage({60, 50}, Qt::red, QImage::Format_ARGB32);
+    QImage to = zk::test::solidImage({60, 50}, Qt::green, QImage::Format_ARGB32);
+    QImage down = zk::test::solidImage({60, 50}, Qt::blue, QImage::Format_ARGB32);
 
     void SetUp() override
     {
@@ -50,10 +44,10 @@ TEST(ButtonSize, PicturesSizeTheButton)
 {
     TWCButton b;
     EXPECT_EQ(b.size(), QSize(120, 50));
-    b.setPicTo(solid({35, 35}, Qt::green));
-    b.setPicDown(solid({35, 35}, Qt::blue));
+    b.setPicTo(zk::test::solidImage({35, 35}, Qt::green, QImage::Format_ARGB32));
+    b.setPicDown(zk::test::solidImage({35, 35}, Qt::blue, QImage::Format_ARGB32));
     EXPECT_EQ(b.size(), QSize(120, 50));
-    b.setPicFrom(solid({60, 50}, Qt::red));
+    b.setPicFrom(zk::test::solidImage({60, 50}, Qt::red, QImage::Format_ARGB32));
     EXPECT_EQ(b.size(), QSize(60, 50));
     EXPECT_EQ(b.focusPolicy(), Qt::NoFocus);
 }

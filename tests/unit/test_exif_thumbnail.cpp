@@ -18,16 +18,9 @@
 
 namespace {
 
-QImage filled(int w, int h, QColor c)
-{
-    QImage img(w, h, QImage::Format_RGB888);
-    img.fill(c);
-    return img;
-}
-
 QByteArray jpegOf(int w, int h, QColor c)
 {
-    return zk::encodeJpeg(filled(w, h, c), 90).value();
+    return zk::encodeJpeg(zk::test::solidImage({w, h}, c), 90).value();
 }
 
 // The photo with an APP1 segment holding payload inserted after its SOI.

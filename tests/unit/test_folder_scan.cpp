@@ -15,13 +15,6 @@
 
 namespace {
 
-QImage filled(int w, int h, QColor c, bool alpha = false)
-{
-    QImage img(w, h, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    img.fill(c);
-    return img;
-}
-
 QStringList sorted(QStringList l)
 {
     l.sort();
@@ -82,11 +75,13 @@ TEST(FolderScan, ListingSkipsFoldersAndSpecialFilesAndKeepsHiddenAndBrokenOnes)
 {
     QTemporaryDir dir;
     const QString f = dir.path();
-    zk::test::writeAll(f + "/photo.jpg", zk::encodeJpeg(filled(40, 30, Qt::red), 90).value());
-    filled(20, 20, Qt::green).save(f + "/pic.PNG");
+    zk::test::writeAll(f + "/photo.jpg",
+                       zk::encodeJpeg(zk::test::solidImage({40, 30}, Qt::red, QImage::Format_RGB32), 90).value());
+    zk::test::solidImage({20, 20}, Qt::green, QImage::Format_RGB32).save(f + "/pic.PNG");
     zk::test::writeAll(f + "/doc.pdf", "%PDF-1.4\n");
     zk::test::writeAll(f + "/broken.jpg", "\xFF\xD8\xFF garbage");
-    zk::test::writeAll(f + "/.hidden.jpeg", zk::encodeJpeg(filled(8, 8, Qt::blue), 90).value());
+    zk::test::writeAll(f + "/.hidden.jpeg",
+                       zk::encodeJpeg(zk::test::solidImage({8, 8}, Qt::blue, QImage::Format_RGB32), 90).value());
     zk::test::writeAll(f + "/notes.txt", "x");
     ASSERT_TRUE(QDir(f).mkdir("sub.jpg"));
     ASSERT_TRUE(QFile::link(f + "/nowhere.jpg", f + "/gone.jpg"));
@@ -125,11 +120,14 @@ TEST(FolderScan, ThumbnailsFitTheCellAndKeepTheirColours)
 {
     QTemporaryDir dir;
     const QString f = dir.path();
-    zk::test::writeAll(f + "/wide.jpg", zk::encodeJpeg(filled(1800, 1200, Qt::red), 90).value());
-    zk::test::writeAll(f + "/tall.jpg", zk::encodeJpeg(filled(300, 1200, Qt::blue), 90).value());
-    zk::test::writeAll(f + "/small.jpg", zk::encodeJpeg(filled(100, 50, Qt::green), 90).value());
-    filled(300, 300, QColor(0, 128, 0, 128), true).save(f + "/alpha.png");
-    filled(600, 300, Qt::yellow).save(f + "/plain.bmp", "BMP");
+    zk::test::writeAll(f + "/wide.jpg",
+                       zk::encodeJpeg(zk::test::solidImage({1800, 1200}, Qt::red, QImage::Format_RGB32), 90).value());
+    zk::test::writeAll(f + "/tall.jpg",
+                       zk::encodeJpeg(zk::test::solidImage({300, 1200}, Qt::blue, QImage::Format_RGB32), 90).value());
+    zk::test::writeAll(f + "/small.jpg",
+                       zk::encodeJpeg(zk::test::solidImage({100, 50}, Qt::green, QImage::Format_RGB32), 90).value());
+    zk::test::solidImage({300, 300}, QColor(0, 128, 0, 128), QImage::Format_ARGB32).save(f + "/alpha.png");
+    zk::test::solidImage({600, 300}, Qt::yellow, QImage::Format_RGB32).save(f + "/plain.bmp", "BMP");
     zk::test::writeAll(f + "/broken.jpg", "\xFF\xD8\xFF\xE0 not a photo");
     zk::test::writeAll(f + "/empty.png", "");
     ASSERT_TRUE(QFile::link(f + "/nowhere.jpg", f + "/gone.jpg"));

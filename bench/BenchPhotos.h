@@ -75,6 +75,31 @@ inline QImage MakePhoto(int width, int height, std::uint32_t seed)
     return image;
 }
 
+// Deterministic photo-like content held in memory: smooth gradients per channel
+// with some noise, leaving room at both ends so that a levels correction changes
+// every channel.
+inline QImage GradientPhoto(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB888);
+    std::uint32_t state = 0x9E3779B9u;
+    const auto noise = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return int(state % 25) - 12;
+    };
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = image.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const int base = 40 + (140 * x) / width + (50 * y) / height;
+            row[3 * x] = std::uint8_t(std::clamp(base + noise(), 0, 255));
+            row[3 * x + 1] = std::uint8_t(std::clamp(base - 25 + noise(), 0, 255));
+            row[3 * x + 2] = std::uint8_t(std::clamp(215 - base / 2 + noise(), 0, 255));
+        }
+    }
+    return image;
+}
+
 // Makes count photos "IMG_0000.JPG", ... in folder unless they are all there
 // already. `finish`, when given, turns each photo's JPEG bytes into the bytes
 // stored (an EXIF segment added, say).

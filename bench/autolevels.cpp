@@ -2,6 +2,7 @@
 // AutoLevels on a 24-megapixel RGB picture in memory against one memcpy of the same
 // buffer, each the best of several runs. Last line: "ratio <AutoLevels / memcpy>".
 #include "order/rules/AutoLevels.h"
+#include "BenchPhotos.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,30 +17,6 @@ namespace {
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 constexpr int kRuns = 15;
-
-// Deterministic photo-like content: smooth gradients per channel with some noise,
-// leaving room at both ends so that the correction changes every channel.
-QImage MakePhoto()
-{
-    QImage image(kWidth, kHeight, QImage::Format_RGB888);
-    std::uint32_t state = 0x9E3779B9u;
-    const auto noise = [&state] {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return int(state % 25) - 12;
-    };
-    for (int y = 0; y < kHeight; ++y) {
-        std::uint8_t* row = image.scanLine(y);
-        for (int x = 0; x < kWidth; ++x) {
-            const int base = 40 + (140 * x) / kWidth + (50 * y) / kHeight;
-            row[3 * x] = std::uint8_t(std::clamp(base + noise(), 0, 255));
-            row[3 * x + 1] = std::uint8_t(std::clamp(base - 25 + noise(), 0, 255));
-            row[3 * x + 2] = std::uint8_t(std::clamp(215 - base / 2 + noise(), 0, 255));
-        }
-    }
-    return image;
-}
 
 template <class F> double BestMs(int runs, F&& run)
 {
@@ -60,7 +37,7 @@ double Since(std::chrono::steady_clock::time_point start)
 
 int main()
 {
-    const QImage photo = MakePhoto();
+    const QImage photo = bench::GradientPhoto(kWidth, kHeight);
     const std::size_t bytes = std::size_t(photo.sizeInBytes());
     QImage work = photo.copy();
     std::vector<std::uint8_t> target(bytes, 1); // touched, so no page faults are timed

@@ -11,6 +11,7 @@
 // as a multiple of one decoded photo.
 // Last line: "ratio <geometric mean of editor / libvips>".
 // glib before Qt: its headers use the word Qt defines as a keyword.
+#include "BenchPhotos.h"
 #include <vips/vips.h>
 
 #include "compose/rules/PhotoEdit.h"
@@ -37,28 +38,6 @@ namespace {
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 constexpr int kRuns = 7;
-
-QImage MakePhoto()
-{
-    QImage image(kWidth, kHeight, QImage::Format_RGB888);
-    std::uint32_t state = 0x9E3779B9u;
-    const auto noise = [&state] {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return int(state % 25) - 12;
-    };
-    for (int y = 0; y < kHeight; ++y) {
-        std::uint8_t* row = image.scanLine(y);
-        for (int x = 0; x < kWidth; ++x) {
-            const int base = 40 + (140 * x) / kWidth + (50 * y) / kHeight;
-            row[3 * x] = std::uint8_t(std::clamp(base + noise(), 0, 255));
-            row[3 * x + 1] = std::uint8_t(std::clamp(base - 25 + noise(), 0, 255));
-            row[3 * x + 2] = std::uint8_t(std::clamp(215 - base / 2 + noise(), 0, 255));
-        }
-    }
-    return image;
-}
 
 double Since(std::chrono::steady_clock::time_point start)
 {
@@ -179,7 +158,7 @@ int Memory()
     QTemporaryDir dir;
     const QString photoPath = dir.filePath("photo.jpg");
     {
-        const auto jpeg = zk::encodeJpeg(MakePhoto(), 92);
+        const auto jpeg = zk::encodeJpeg(bench::GradientPhoto(kWidth, kHeight), 92);
         QFile f(photoPath);
         if (!jpeg || !f.open(QIODevice::WriteOnly) || f.write(*jpeg) != jpeg->size()) {
             std::fprintf(stderr, "cannot write the photo\n");
@@ -238,7 +217,7 @@ int main(int argc, char** argv)
     if (mode == "--memory")
         return Memory();
 
-    const QImage photo = MakePhoto();
+    const QImage photo = bench::GradientPhoto(kWidth, kHeight);
     struct Case {
         const char* name;
         compose::EditOp op;

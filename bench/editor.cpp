@@ -11,9 +11,10 @@
 // as a multiple of one decoded photo.
 // Last line: "ratio <geometric mean of editor / libvips>".
 // glib before Qt: its headers use the word Qt defines as a keyword.
-#include "BenchPhotos.h"
+// glib before Qt: its headers use the word Qt defines as a keyword.
 #include <vips/vips.h>
 
+#include "BenchPhotos.h"
 #include "compose/rules/PhotoEdit.h"
 #include "compose/rules/PhotoOps.h"
 #include "platform/image/Codecs.h"

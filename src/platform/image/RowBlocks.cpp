@@ -53,8 +53,14 @@ void forRowBlocks(int rows, qint64 rowPixels, int threads, const std::function<v
             const int begin = k * blockRows;
             work(begin, std::min(rows, begin + blockRows));
             const int finished = done.fetch_add(1, std::memory_order_relaxed) + 1;
-            if (percent)
-                percent->store(int(qint64(finished) * 100 / blocks), std::memory_order_relaxed);
+            if (percent) {
+                // Only ever raised: a thread that stalls between its block and this store
+                // must not pull back what a later block already reported.
+                const int p = int(qint64(finished) * 100 / blocks);
+                for (int seen = percent->load(std::memory_order_relaxed);
+                     seen < p && !percent->compare_exchange_weak(seen, p, std::memory_order_relaxed);) {
+                }
+            }
         }
     };
     std::vector<std::thread> started;
@@ -69,6 +75,8 @@ void forRowBlocks(int rows, qint64 rowPixels, int threads, const std::function<v
     run();
     for (auto& t : started)
         t.join();
+    if (percent)
+        percent->store(100);
 }
 
 } // namespace zk

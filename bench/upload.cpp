@@ -19,6 +19,7 @@
 #include "lab/Wysylaniethread.h"
 #include "lab/rules/UploadPhoto.h"
 #include "order/Wybrane.h"
+#include "order/rules/Edition.h"
 #include "order/rules/Opis.h"
 #include "platform/image/Codecs.h"
 #include "platform/ui/Form.h"
@@ -202,8 +203,10 @@ int main(int argc, char** argv)
         return zk::mrOk;
     });
     createGlobals();
-    A->LabBrand = true;
-    A->ProgramVersion = 367;
+    Edition e = CurrentEdition();
+    e.LabBrand = true;
+    e.ProgramVersion = 367;
+    SetEdition(e);
     A->setWindowTitle("Zenkavo Client 3.67p");
     DM->HTTP.setCredentials("demo", "demo");
     auto* thread = new TWysylanie;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "order/rules/Edition.h"
 #include "platform/net/HttpClient.h"
 
 #include <chrono>
@@ -30,6 +31,14 @@ void writeAll(const QString& path, const QByteArray& bytes);
 
 // A picture of one colour throughout.
 QImage solidImage(QSize size, QColor colour, QImage::Format format = QImage::Format_RGB888);
+
+// Changes the edition switches for the test that follows.
+template <typename Change> void editEdition(Change change)
+{
+    Edition e = CurrentEdition();
+    change(e);
+    SetEdition(e);
+}
 
 // HTTP limits shortened for a test: connecting within `connect`, and every
 // other wait (a body that stops moving, an answer) within `wait`.

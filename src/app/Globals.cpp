@@ -1,4 +1,5 @@
 #include "app/Globals.h"
+#include "order/rules/Edition.h"
 
 #include "app/DiscRoute.h"
 #include "app/GadgetOrder.h"
@@ -89,7 +90,7 @@ void createGlobals()
     create(FWybrane);
     create(FOdbior);
     create(FCD, makeDiscHost());
-    create(FEdit, EditorEdition{A->PriceVariant, A->LabBrand});
+    create(FEdit, EditorEdition{CurrentEdition().PriceVariant, CurrentEdition().LabBrand});
     create(FLeci);
     create(FArchiwum);
     FArchiwum->setHost(A->archiveHost());

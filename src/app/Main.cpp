@@ -1,4 +1,5 @@
 #include "app/Main.h"
+#include "order/rules/Edition.h"
 
 #include "app/Globals.h"
 #include "app/Warn.h"
@@ -68,13 +69,6 @@ TA::TA(QWidget* parent) : zk::Form(parent)
     setFont(arial);
     buildLayout();
 
-    ProgramVersion = 367;
-    VersionText = " 3.67";
-    MailOnlyNotice = false;
-    ShowServiceChooser = false;
-    LabBrand = true;
-    MailOnlyEdition = false;
-    PriceVariant = 0;
     FirstActivation = true;
     ArchiveScanPending = true;
 
@@ -83,13 +77,16 @@ TA::TA(QWidget* parent) : zk::Form(parent)
     Multi->setThumbBackground(zk::fromBgr(0xE4E3E1));
     Multi->setViewBackground(zk::fromBgr(0xC0C0C0));
 
-    BrandedInstall = QFileInfo::exists(zk::AppFile("logo.jpg"));
+    // This edition: the first lab, price variant 0, every window of the print order.
+    Edition edition;
+    edition.BrandedInstall = QFileInfo::exists(zk::AppFile("logo.jpg"));
+    SetEdition(edition);
 
     static const char* const variantLetters[] = {"p", "f", "r"};
-    if (ShowServiceChooser)
-        setWindowTitle(windowTitle() + VersionText);
-    else if (PriceVariant < 3)
-        setWindowTitle(windowTitle() + VersionText + variantLetters[PriceVariant]);
+    if (edition.ShowServiceChooser)
+        setWindowTitle(windowTitle() + edition.VersionText);
+    else if (edition.PriceVariant >= 0 && edition.PriceVariant < 3)
+        setWindowTitle(windowTitle() + edition.VersionText + variantLetters[edition.PriceVariant]);
 
     Settings = std::make_unique<zk::IniFile>(zk::AppFile("zenkavo.ini"));
 
@@ -289,15 +286,15 @@ void TA::FormCreate()
 
 void TA::FormShow()
 {
-    if (MailOnlyNotice)
+    if (CurrentEdition().MailOnlyNotice)
         zk::ShowMessage("Ta wersja wysyła tylko na " + LabHost(LabServer::MailOrder) + "/~proto/");
 
     if (FirstActivation && !updateThread_) {
-        updateThread_ = new TThreadUpdate(ProgramVersion, LabBrand, this);
+        updateThread_ = new TThreadUpdate(CurrentEdition().ProgramVersion, CurrentEdition().LabBrand, this);
         updateThread_->start();
     }
     zk::guarded("TA::FormShow", [this] {
-        if (FirstActivation && BrandedInstall) {
+        if (FirstActivation && CurrentEdition().BrandedInstall) {
             if (auto logo = zk::loadImage(zk::AppFile("logo.jpg"))) {
                 const QImage picture = logo->image;
                 QList<TWCButton*> logos{Logo};

@@ -1,6 +1,7 @@
 #pragma once
 #include "disc/Arch.h"
 #include "order/Dodajthread.h"
+#include "order/rules/Edition.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Form.h"
 
@@ -44,27 +45,19 @@ public:
     // Shared with the folder-scanning thread; the window thread owns it.
     std::atomic<bool> AddingPhotos{false};
     bool ArchiveScanPending = true;
-    quint8 PriceVariant = 0;
     std::atomic<bool> StopAdding{false};
-    bool BrandedInstall = false;
     std::unique_ptr<zk::IniFile> Settings;
     QString CurrentFolder;
     QString ScanFolder;
     // The folder scan started last, while it runs; freed when its thread ends.
     TDodaj* ScanThread = nullptr;
-    int ProgramVersion = 0;
-    QString VersionText;
     int SessionId = 0;
     bool RepeatFromArchive = false;
     bool NewOrderSession = false;
     QString CaptionBeforeLogin;
-    // Edition switches, fixed by the constructor.
-    bool LabBrand = false;
-    bool ShowServiceChooser = false;
-    bool MailOnlyNotice = false;
+    // Order options the option dialogs change (the edition switches are in CurrentEdition()).
     bool ProfessionalMode = false;
     bool MoreSaturation = false;
-    bool MailOnlyEdition = false;
 
     // Controls.
     QWidget* PanelLewo = nullptr; // holds the folder tree; disabled while a scan runs

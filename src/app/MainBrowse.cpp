@@ -2,6 +2,7 @@
 // (TDodaj) and takes its results; the photo details, the previews and the
 // help pages.
 #include "app/Main.h"
+#include "order/rules/Edition.h"
 
 #include "app/Globals.h"
 #include "lab/rules/LabHosts.h"
@@ -300,7 +301,7 @@ void TA::LogoClick()
 {
     if (AddingPhotos)
         return;
-    zk::OpenUrl(LabPageUrl(LabPage::Help, LabBrand));
+    zk::OpenUrl(LabPageUrl(LabPage::Help, CurrentEdition().LabBrand));
 }
 
 bool TA::FormKeyDown(QKeyEvent* event)
@@ -308,6 +309,6 @@ bool TA::FormKeyDown(QKeyEvent* event)
     // F1 also while photos are being added.
     if (event->key() != Qt::Key_F1)
         return false;
-    zk::OpenUrl(LabPageUrl(LabPage::KeyHelp, LabBrand));
+    zk::OpenUrl(LabPageUrl(LabPage::KeyHelp, CurrentEdition().LabBrand));
     return true;
 }

@@ -10,6 +10,7 @@
 #include "lab/Logowanie.h"
 #include "order/Wybrane.h"
 #include "order/rules/Captions.h"
+#include "order/rules/Edition.h"
 #include "order/rules/Opis.h"
 #include "order/rules/Order.h"
 #include "platform/AppDir.h"
@@ -68,7 +69,7 @@ void TA::takeOrderListBack()
 
 void TA::DalejBtnClick()
 {
-    if (MailOnlyEdition) {
+    if (CurrentEdition().MailOnlyEdition) {
         StartSending();
         return;
     }
@@ -92,7 +93,7 @@ void TA::DalejBtnClick()
         int serviceKind = ServicePrints;
         if (!RepeatFromArchive)
             FWybrane->PaperCode = PaperKodak;
-        if (ShowServiceChooser) {
+        if (CurrentEdition().ShowServiceChooser) {
             FWyborGadzetow->ServiceKind = ServicePrints;
             FWyborGadzetow->ShowModal();
             serviceKind = FWyborGadzetow->ServiceKind;
@@ -118,7 +119,7 @@ void TA::nextForPrints(int serviceKind)
     } else {
         w->StartPrintOrder();
         FWersja->ShowModal();
-        if (!RepeatFromArchive && PriceVariant != 0) {
+        if (!RepeatFromArchive && CurrentEdition().PriceVariant != 0) {
             FPapier->ShowModal();
             w->PaperCode = FPapier->Answer;
         }

@@ -1,4 +1,5 @@
 #include "lab/Leci.h"
+#include "order/rules/Edition.h"
 
 #include "app/Globals.h"
 #include "app/Main.h"
@@ -278,7 +279,7 @@ void TFLeci::copyOrder()
         source = FWybrane->Multi;
     else if (FWybrane)
         source = GadgetProducts();
-    if (A && A->MailOnlyEdition)
+    if (CurrentEdition().MailOnlyEdition)
         source = A->Multi;
     if (!source)
         return;
@@ -344,7 +345,7 @@ void TFLeci::WrocBtnClick()
             // began must not delete an earlier one.
             const int session = A ? A->SessionId : 0;
             if (FPowrot->GoBackConfirmed && session != 0 && DM) {
-                const zk::HttpResult r = DM->HTTP.get(SessionDeleteUrl(session, A->LabBrand));
+                const zk::HttpResult r = DM->HTTP.get(SessionDeleteUrl(session, CurrentEdition().LabBrand));
                 if (!r.ok())
                     qWarning("FLeci: sessdel.php: %s", qPrintable(r.error));
             }
@@ -364,7 +365,7 @@ void TFLeci::WrocBtnClick()
             if (zk::Form::quitRequested())
                 return;
             if (FOdbior && FOdbior->KartaVISA->Down())
-                zk::OpenUrl(PaymentPageUrl(A ? A->LabBrand : true));
+                zk::OpenUrl(PaymentPageUrl(CurrentEdition().LabBrand));
             closeSendingWindow();
         }
     });
@@ -408,7 +409,7 @@ void TFLeci::FormClose(zk::CloseAction& action)
     removeTrayIcon();
     putAway_ = false;
     putAwayFormatWindow_.clear();
-    if (FWybrane && IsPrintPaper(FWybrane->PaperCode) && !(A && A->MailOnlyEdition))
+    if (FWybrane && IsPrintPaper(FWybrane->PaperCode) && !CurrentEdition().MailOnlyEdition)
         bringBack(FWybrane);
 }
 

@@ -1,4 +1,5 @@
 #include "lab/Logowanie.h"
+#include "order/rules/Edition.h"
 
 #include "app/Globals.h"
 #include "app/Main.h"
@@ -397,17 +398,17 @@ void TFLogin::CancelBtnClick()
 
 void TFLogin::PassBtnClick()
 {
-    zk::OpenUrl(LabPageUrl(LabPage::ChangePassword, !A || A->LabBrand));
+    zk::OpenUrl(LabPageUrl(LabPage::ChangePassword, CurrentEdition().LabBrand));
 }
 
 void TFLogin::RegBtnClick()
 {
-    zk::OpenUrl(LabPageUrl(LabPage::Registration, !A || A->LabBrand));
+    zk::OpenUrl(LabPageUrl(LabPage::Registration, CurrentEdition().LabBrand));
 }
 
 void TFLogin::CheckBtnClick()
 {
-    zk::OpenUrl(LabPageUrl(LabPage::Gallery, !A || A->LabBrand));
+    zk::OpenUrl(LabPageUrl(LabPage::Gallery, CurrentEdition().LabBrand));
 }
 
 QString TFLogin::CaptionWithoutLogin(const QString& caption)
@@ -455,9 +456,10 @@ void TFLogin::LoginBtnClick()
     StatusLab->setText(QStringLiteral("Łączenie z serwerem..."));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-    const LoginServerRow row = LoginServer(A->MailOnlyEdition, A->LabBrand);
-    const zk::HttpResult answer = DM->HTTP.get(QStringLiteral("http://") + row.host + row.folder +
-                                               QStringLiteral("index.php?ver=") + QString::number(A->ProgramVersion));
+    const LoginServerRow row = LoginServer(CurrentEdition().MailOnlyEdition, CurrentEdition().LabBrand);
+    const zk::HttpResult answer =
+        DM->HTTP.get(QStringLiteral("http://") + row.host + row.folder + QStringLiteral("index.php?ver=") +
+                     QString::number(CurrentEdition().ProgramVersion));
     if (answer.ok())
         A->NewOrderSession = NoweBox->isChecked();
     if (answer.status != 200 && !answer.error.isEmpty())
@@ -491,10 +493,11 @@ void TFLogin::LoginBtnClick()
 
 void TFLogin::refreshCatalogues()
 {
-    const LoginServerRow row = LoginServer(A->MailOnlyEdition, A->LabBrand);
+    const LoginServerRow row = LoginServer(CurrentEdition().MailOnlyEdition, CurrentEdition().LabBrand);
     HttpCatalogueSource source(DM->HTTP, QStringLiteral("http://") + row.host + row.folder);
-    const bool formatsWritten = RefreshCatalogues(A->LabBrand, A->PriceVariant, zk::AppDir(), source,
-                                                  [this](const QString& text) { StatusLab->setText(text); });
+    const bool formatsWritten =
+        RefreshCatalogues(CurrentEdition().LabBrand, CurrentEdition().PriceVariant, zk::AppDir(), source,
+                          [this](const QString& text) { StatusLab->setText(text); });
     if (!formatsWritten)
         return;
     zk::ShowMessage(QStringLiteral("Aplikacja zaktualizowała listę dostępnych formatów."));

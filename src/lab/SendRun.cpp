@@ -1,4 +1,5 @@
 #include "lab/SendRun.h"
+#include "order/rules/Edition.h"
 
 #include "app/Globals.h"
 #include "app/Main.h"
@@ -55,7 +56,7 @@ zk::ThumbList* sourceListOf(int paperCode)
         list = FWybrane->Multi;
     else if (FWybrane)
         list = GadgetProducts();
-    if (A && A->MailOnlyEdition)
+    if (CurrentEdition().MailOnlyEdition)
         list = A->Multi;
     return list;
 }
@@ -76,13 +77,13 @@ RunInputs TakeRunInputs()
     RunInputs in;
     if (A) {
         in.Caption = A->windowTitle();
-        in.MailOnlyEdition = A->MailOnlyEdition;
-        in.LabBrand = A->LabBrand;
+        in.MailOnlyEdition = CurrentEdition().MailOnlyEdition;
+        in.LabBrand = CurrentEdition().LabBrand;
         in.ProfessionalMode = A->ProfessionalMode;
         in.MoreSaturation = A->MoreSaturation;
         in.NewOrderSession = A->NewOrderSession;
-        in.PriceVariant = A->PriceVariant;
-        in.ProgramVersion = A->ProgramVersion;
+        in.PriceVariant = CurrentEdition().PriceVariant;
+        in.ProgramVersion = CurrentEdition().ProgramVersion;
     }
     if (FWybrane) {
         in.PaperCode = FWybrane->PaperCode;

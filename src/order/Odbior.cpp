@@ -1,4 +1,5 @@
 #include "order/Odbior.h"
+#include "order/rules/Edition.h"
 
 #include "app/Globals.h"
 #include "app/Main.h"
@@ -349,17 +350,17 @@ DeliveryChoice TFOdbior::deliveryChoice() const
 
 bool TFOdbior::labBrand() const
 {
-    return A && A->LabBrand;
+    return CurrentEdition().LabBrand;
 }
 
 int TFOdbior::priceVariant() const
 {
-    return A ? A->PriceVariant : 0;
+    return CurrentEdition().PriceVariant;
 }
 
 bool TFOdbior::brandedInstall() const
 {
-    return A && A->BrandedInstall;
+    return CurrentEdition().BrandedInstall;
 }
 
 zk::IniFile TFOdbior::settings() const

@@ -1,4 +1,5 @@
 #include "order/Wybrane.h"
+#include "order/rules/Edition.h"
 
 #include "app/Globals.h"
 #include "app/Main.h"
@@ -828,7 +829,7 @@ bool TFWybrane::eventFilter(QObject* watched, QEvent* event)
 
 void TFWybrane::LogoClick()
 {
-    const bool labBrand = A ? A->LabBrand : false;
+    const bool labBrand = CurrentEdition().LabBrand;
     if (labBrand)
         zk::OpenUrl(albumMode() ? QStringLiteral("https://www.zenkavo.pl/index.php?&action=p_zenkavo_4")
                                 : QStringLiteral("https://www.zenkavo.pl/index.php?&action=p_zenkavo_2"));

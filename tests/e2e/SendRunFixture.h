@@ -125,9 +125,11 @@ protected:
         TWysylanie::setTerminateAppHandler([this] { ++quits; });
 
         createGlobals();
-        A->LabBrand = true;
-        A->MailOnlyEdition = false;
-        A->ProgramVersion = 367;
+        zk::test::editEdition([&](Edition& e) {
+            e.LabBrand = true;
+            e.MailOnlyEdition = false;
+            e.ProgramVersion = 367;
+        });
         A->NewOrderSession = true;
         A->setWindowTitle("Zenkavo Client 3.67p");
         A->SessionId = 0;

@@ -182,7 +182,7 @@ TEST_F(GadgetRoad, TwoProductsReachTheLabAsFramesWithTheirQuantities)
     ASSERT_TRUE(
         QTest::qWaitFor([] { return !A->AddingPhotos && A->ScanThread == nullptr && A->Lista->count() == 2; }, 20000));
     A->DodajAllBtnClick();
-    A->ShowServiceChooser = true;
+    zk::test::editEdition([&](Edition& e) { e.ShowServiceChooser = true; });
 
     A->DalejBtnClick(); // the chooser, the designer and the send happen in here
     QLocale::setDefault(QLocale::c());

@@ -47,10 +47,12 @@ protected:
         if (!A)
             createGlobals();
         // This edition: the first lab, price variant 0, protocol version 367.
-        A->LabBrand = true;
-        A->MailOnlyEdition = false;
-        A->PriceVariant = 0;
-        A->ProgramVersion = 367;
+        zk::test::editEdition([&](Edition& e) {
+            e.LabBrand = true;
+            e.MailOnlyEdition = false;
+            e.PriceVariant = 0;
+            e.ProgramVersion = 367;
+        });
         initialCaption() = A->windowTitle();
     }
 

@@ -581,7 +581,7 @@ TEST_F(Browse, HelpPagesByBrandAndTheLogoWaitsForAdding)
     };
     for (const auto& c : cases) {
         urls.clear();
-        A->LabBrand = c.brand;
+        zk::test::editEdition([&](Edition& e) { e.LabBrand = c.brand; });
         A->AddingPhotos = c.adding;
         if (c.f1)
             QTest::keyClick(A->Lista, Qt::Key_F1);
@@ -590,7 +590,7 @@ TEST_F(Browse, HelpPagesByBrandAndTheLogoWaitsForAdding)
         EXPECT_EQ(urls, *c.url ? QStringList{c.url} : QStringList()) << c.brand << c.adding << c.f1;
     }
     A->AddingPhotos = false;
-    A->LabBrand = true;
+    zk::test::editEdition([&](Edition& e) { e.LabBrand = true; });
 }
 
 } // namespace

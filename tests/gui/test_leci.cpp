@@ -93,8 +93,10 @@ protected:
             return zk::mrOk;
         });
         createGlobals();
-        A->LabBrand = true;
-        A->MailOnlyEdition = false;
+        zk::test::editEdition([&](Edition& e) {
+            e.LabBrand = true;
+            e.MailOnlyEdition = false;
+        });
         A->SessionId = 0;
         DM->SendFinished = false;
         thread = new FakeSend;
@@ -228,7 +230,7 @@ TEST_F(LeciTest, FreshStartTakesTheListOfTheEdition)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "paper " << c.paper << " mail-only " << c.mailOnly);
         FWybrane->PaperCode = c.paper;
-        A->MailOnlyEdition = c.mailOnly;
+        zk::test::editEdition([&](Edition& e) { e.MailOnlyEdition = c.mailOnly; });
         FLeci->FreshStart = true;
         FLeci->show(); // FormShow only: no run starts
         EXPECT_EQ(captions(FLeci->Multi, Caption::Bottom), c.expected);
@@ -442,7 +444,7 @@ TEST_F(LeciTest, CloseRuleAndTheFormatWindowAfterwards)
                                         << c.cancelled << " finished " << c.finished);
         FWybrane->hide();
         FWybrane->PaperCode = c.paper;
-        A->MailOnlyEdition = c.mailOnly;
+        zk::test::editEdition([&](Edition& e) { e.MailOnlyEdition = c.mailOnly; });
         FLeci->show();
         FLeci->SendingMode = true;
         FLeci->Cancelled = c.cancelled;

@@ -14,6 +14,7 @@
 #include "lab/Logowanie.h"
 #include "order/Odbior.h"
 #include "order/Wybrane.h"
+#include "order/rules/Edition.h"
 #include "order/rules/Opis.h"
 #include "platform/ui/FolderTree.h"
 #include "platform/ui/Messages.h"
@@ -99,9 +100,10 @@ struct MainWindow : ::testing::Test {
 TEST_F(MainWindow, CaptionAndStartingState)
 {
     EXPECT_EQ(A->windowTitle(), "Zenkavo Client 3.67p");
-    EXPECT_EQ(A->ProgramVersion, 367);
-    EXPECT_TRUE(A->LabBrand);
-    EXPECT_FALSE(A->MailOnlyEdition || A->ShowServiceChooser || A->MailOnlyNotice);
+    EXPECT_EQ(CurrentEdition().ProgramVersion, 367);
+    EXPECT_TRUE(CurrentEdition().LabBrand);
+    EXPECT_FALSE(CurrentEdition().MailOnlyEdition || CurrentEdition().ShowServiceChooser ||
+                 CurrentEdition().MailOnlyNotice);
     EXPECT_TRUE(A->FirstActivation);
     EXPECT_TRUE(A->Prev->isChecked());
     EXPECT_EQ(A->IleLab->text(), "0");

@@ -70,9 +70,11 @@ protected:
     void SetUp() override
     {
         createGlobals();
-        A->LabBrand = false;
-        A->PriceVariant = 0;
-        A->BrandedInstall = false;
+        zk::test::editEdition([&](Edition& e) {
+            e.LabBrand = false;
+            e.PriceVariant = 0;
+            e.BrandedInstall = false;
+        });
     }
     void TearDown() override { destroyGlobals(); }
 
@@ -159,7 +161,7 @@ TEST_F(OdbiorTest, PartnerNoticeOncePerShowingAndOnNonPartnerChoices)
     writeCatalogue({{"Warszawa", {{"Foto Wola", "WAW1", "0"}, {"Foto Mokotów", "WAW2", "1"}}},
                     {"Łódź", {{"Foto Bałuty", "LDZ2", "2"}, {"Foto Nowa", "LDZ3", "x"}}},
                     {"Kraków", {{"Foto Rynek", "KRK1", "0"}}}});
-    A->LabBrand = true;
+    zk::test::editEdition([&](Edition& e) { e.LabBrand = true; });
     TFOdbior w;
     const struct {
         const char* name;
@@ -180,7 +182,7 @@ TEST_F(OdbiorTest, PartnerNoticeOncePerShowingAndOnNonPartnerChoices)
         {"second lab: no notice",
          [&] {
              click(w.WrocBtn);
-             A->LabBrand = false;
+             zk::test::editEdition([&](Edition& e) { e.LabBrand = false; });
              show(w);
          },
          0, "WAW1"},
@@ -246,7 +248,7 @@ TEST_F(OdbiorTest, PostThenOtherAddressThenPointAgain)
 TEST_F(OdbiorTest, PriceVariantTwoSendsPartnerByPost)
 {
     writeCatalogue(Standard);
-    A->PriceVariant = 2;
+    zk::test::editEdition([&](Edition& e) { e.PriceVariant = 2; });
     TFOdbior w;
     show(w);
     EXPECT_TRUE(w.PocztaBox->isChecked());
@@ -402,8 +404,10 @@ TEST_F(OdbiorTest, BrandedInstallationReadsDaneDat)
 {
     writeCatalogue(Standard);
     writeIni("Miasto=3\r\nPunkt=1\r\n"); // not used by a branded installation
-    A->BrandedInstall = true;
-    A->LabBrand = true;
+    zk::test::editEdition([&](Edition& e) {
+        e.BrandedInstall = true;
+        e.LabBrand = true;
+    });
     zk::test::writeAll(home.file("dane.dat"),
                        "Pozna\xf1\r\nFoto Centrum\r\nPOZ1\r\nPozna\xf1\r\nFoto Jary\r\nPOZ2\r\nreszta\r\n");
     TFOdbior w;
@@ -554,9 +558,9 @@ TEST_F(OdbiorTest, LinksOpenTheLabsPages)
 {
     TFOdbior w;
     show(w);
-    A->LabBrand = true;
+    zk::test::editEdition([&](Edition& e) { e.LabBrand = true; });
     click(w.Logo);
-    A->LabBrand = false;
+    zk::test::editEdition([&](Edition& e) { e.LabBrand = false; });
     click(w.Logo);
     click(w.Label10);
     EXPECT_EQ(urls, QStringList({"https://www.zenkavo.pl/index.php?&action=p_zenkavo_6", "http://zenkavo-lab.pl/pomoc/",

@@ -387,6 +387,8 @@ TEST(FWybrane, ColumnsFillTheViewportWithoutAHorizontalScrollBar)
 TEST(FWybrane, TheLogoOpensTheHelpPage)
 {
     zk::test::TempHome home;
+    // The second lab's edition.
+    zk::test::editEdition([](Edition& e) { e.LabBrand = false; });
     TFWybrane w;
     QStringList opened;
     zk::setUrlOpener([&](const QString& url) {

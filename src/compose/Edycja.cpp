@@ -1157,3 +1157,5 @@ void TFEdit::showPainted(const QRect& block)
     }
     Image->setImage(display_, photo.size());
 }
+
+TFEdit* FEdit = nullptr;

@@ -238,3 +238,6 @@ private:
     float cropAspect_ = 1;
     bool cropForced_ = false;
 };
+
+// The one instance, created at start-up by the main window.
+extern TFEdit* FEdit;

@@ -1004,3 +1004,5 @@ void TFGadzety::DalejBtnClick()
         }
     });
 }
+
+TFGadzety* FGadzety = nullptr;

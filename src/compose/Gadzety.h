@@ -234,3 +234,6 @@ private:
     QMetaObject::Connection multiClick_;
     QImage designAlpha_; // the design's mask as Grayscale8, at the design's size
 };
+
+// The one instance, created at start-up by the main window.
+extern TFGadzety* FGadzety;

@@ -620,3 +620,5 @@ void TFKal::InfoBtnClick()
 {
     zk::OpenUrl(LabPageUrl(LabPage::ComposerHelp, true));
 }
+
+TFKal* FKal = nullptr;

@@ -146,3 +146,6 @@ private:
     QString templateProblem_;
     bool busy_ = false;
 };
+
+// The one instance, created at start-up by the main window.
+extern TFKal* FKal;

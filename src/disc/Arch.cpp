@@ -345,3 +345,5 @@ void TFArchiwum::hideEvent(QHideEvent* event)
     Multi->clear();
     zk::Form::hideEvent(event);
 }
+
+TFArchiwum* FArchiwum = nullptr;

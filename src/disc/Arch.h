@@ -97,3 +97,6 @@ private:
     std::unique_ptr<TDodaj> scanThread_;
     quint64 scanNumber_ = 0;
 };
+
+// The one instance, created at start-up by the main window.
+extern TFArchiwum* FArchiwum;

@@ -408,3 +408,5 @@ void TFCD::resetBars()
     HBufBar->setValue(0);
     CDBar->setValue(0);
 }
+
+TFCD* FCD = nullptr;

@@ -95,3 +95,6 @@ private:
     // Files of an attempt that did not burn, removed before the next one.
     QStringList leftovers_;
 };
+
+// The one instance, created at start-up by the main window.
+extern TFCD* FCD;

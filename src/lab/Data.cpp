@@ -84,3 +84,5 @@ QString TDM::SentText(int photoCount, int left)
 {
     return QStringLiteral("Wysłano: %1 z %2").arg(photoCount - left).arg(photoCount);
 }
+
+TDM* DM = nullptr;

@@ -73,3 +73,6 @@ private:
     mutable std::mutex clockMutex_;
     Clock clock_;
 };
+
+// The one instance, created at start-up by the main window.
+extern TDM* DM;

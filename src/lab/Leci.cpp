@@ -472,3 +472,5 @@ void TFLeci::removeTrayIcon()
     // The icon may be the sender of the click being handled.
     icon->deleteLater();
 }
+
+TFLeci* FLeci = nullptr;

@@ -92,3 +92,6 @@ private:
     QPointer<QWidget> putAwayFormatWindow_;
     bool putAway_ = false;
 };
+
+// The one instance, created at start-up by the main window.
+extern TFLeci* FLeci;

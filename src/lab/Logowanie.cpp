@@ -506,3 +506,5 @@ void TFLogin::refreshCatalogues()
     else
         restartProgram();
 }
+
+TFLogin* FLogin = nullptr;

@@ -88,3 +88,6 @@ private:
 
     bool busy_ = false;
 };
+
+// The one instance, created at start-up by the main window.
+extern TFLogin* FLogin;

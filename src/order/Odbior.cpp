@@ -687,3 +687,5 @@ bool TFOdbior::eventFilter(QObject* watched, QEvent* event)
     }
     return zk::Form::eventFilter(watched, event);
 }
+
+TFOdbior* FOdbior = nullptr;

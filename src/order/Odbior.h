@@ -159,3 +159,6 @@ private:
     QString summary_;
     PointCatalogue catalogue_; // the catalogue of the current showing
 };
+
+// The one instance, created at start-up by the main window.
+extern TFOdbior* FOdbior;

@@ -1435,3 +1435,5 @@ void TFWybrane::finishSentOrder()
     // No question: the order was sent.
     close();
 }
+
+TFWybrane* FWybrane = nullptr;

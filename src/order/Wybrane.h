@@ -204,3 +204,6 @@ private:
     // Format pictures read from the folder "Mini" during one showing.
     QHash<QString, QImage> miniCache_;
 };
+
+// The one instance, created at start-up by the main window.
+extern TFWybrane* FWybrane;

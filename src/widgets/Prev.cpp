@@ -221,3 +221,5 @@ void TFPrev::resizeEvent(QResizeEvent* event)
     zk::Form::resizeEvent(event);
     arrange();
 }
+
+TFPrev* FPrev = nullptr;

@@ -65,3 +65,6 @@ private:
     QList<QWidget*> group1_; // ZoomIn, ZoomOut, WrocBtn and their labels, placed from their layout positions
     QList<QPoint> group1At_;
 };
+
+// The one instance, created at start-up by the main window.
+extern TFPrev* FPrev;

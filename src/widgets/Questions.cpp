@@ -315,3 +315,14 @@ void TFStan::InfoBtnClick()
 {
     zk::OpenUrl(galleryAddress(LabBrand));
 }
+
+TFStan* FStan = nullptr;
+TFPowrot* FPowrot = nullptr;
+TFProsze* FProsze = nullptr;
+TFPytanie* FPytanie = nullptr;
+TFDoWyslania* FDoWyslania = nullptr;
+TFZaznacz* FZaznacz = nullptr;
+TFZachowac* FZachowac = nullptr;
+TFZalogowac* FZalogowac = nullptr;
+TFZamknac* FZamknac = nullptr;
+TFGotowe* FGotowe = nullptr;

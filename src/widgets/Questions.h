@@ -150,3 +150,15 @@ public slots:
     void DodajBtnClick();
     void InfoBtnClick();
 };
+
+// The one instance of each, created at start-up by the main window.
+extern TFStan* FStan;
+extern TFPowrot* FPowrot;
+extern TFProsze* FProsze;
+extern TFPytanie* FPytanie;
+extern TFDoWyslania* FDoWyslania;
+extern TFZaznacz* FZaznacz;
+extern TFZachowac* FZachowac;
+extern TFZalogowac* FZalogowac;
+extern TFZamknac* FZamknac;
+extern TFGotowe* FGotowe;

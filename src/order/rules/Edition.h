@@ -5,14 +5,14 @@
 #include <QString>
 
 struct Edition {
-    int ProgramVersion = 367;         // sent to the lab at login
-    QString VersionText = " 3.67";    // shown in the main window's caption
-    bool LabBrand = true;             // the first lab's servers and pages
-    bool MailOnlyEdition = false;     // Next sends the order list at once
-    bool MailOnlyNotice = false;      // the start-up notice of that edition
-    bool ShowServiceChooser = false;  // Next asks for the kind of service
-    int PriceVariant = 0;             // 0..2: the price list's letter
-    bool BrandedInstall = false;      // a lab's own "logo.jpg" is installed
+    int ProgramVersion = 367;        // sent to the lab at login
+    QString VersionText = " 3.67";   // shown in the main window's caption
+    bool LabBrand = true;            // the first lab's servers and pages
+    bool MailOnlyEdition = false;    // Next sends the order list at once
+    bool MailOnlyNotice = false;     // the start-up notice of that edition
+    bool ShowServiceChooser = false; // Next asks for the kind of service
+    int PriceVariant = 0;            // 0..2: the price list's letter
+    bool BrandedInstall = false;     // a lab's own "logo.jpg" is installed
 };
 
 // The edition of this run.

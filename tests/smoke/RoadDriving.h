@@ -7,6 +7,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QImage>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -82,6 +83,33 @@ inline int indexOfCaption(zk::ThumbList* list, const QString& caption)
         if (list->caption(i, zk::Caption::Bottom) == caption)
             return i;
     return -1;
+}
+
+// Saves what the customer sees of a shown window to `path`; false, with the
+// reason in `why`, when it cannot be saved or the window does not fit on the
+// screen it is shown on.
+inline bool saveShot(QWidget* w, const QString& path, QString* why)
+{
+    if (!w->grab().save(path, "PNG")) {
+        *why = "cannot save " + path;
+        return false;
+    }
+    const QWidget* window = w->window();
+    const QScreen* screen = window->screen();
+    const QRect frame = window->frameGeometry();
+    if (window->isVisible() && screen && !screen->availableGeometry().contains(frame)) {
+        const QRect avail = screen->availableGeometry();
+        *why = QString("%1 does not fit the screen: %2x%3 at %4,%5 on %6x%7")
+                   .arg(window->objectName())
+                   .arg(frame.width())
+                   .arg(frame.height())
+                   .arg(frame.x())
+                   .arg(frame.y())
+                   .arg(avail.width())
+                   .arg(avail.height());
+        return false;
+    }
+    return true;
 }
 
 } // namespace road

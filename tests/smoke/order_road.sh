@@ -4,21 +4,22 @@
 # pick a folder of three photos, formats, pick-up point, review, archive,
 # send) and checks that the lab stored the three photos with thumbnails and
 # fields, the first photo as the copy turned in the photo editor; then starts
-# the program again, whose archive window opens on the kept order. Leaves
-# OUT_DIR/main_window_order.png, main_window_compact.png, format_window.png,
-# editor_window.png, editor_crop.png, editor_redeye.png, sending_window.png and
-# archive_window.png.
+# the program again, whose archive window opens on the kept order. Leaves in
+# OUT_DIR a screenshot of every window the road shows (the list below); each
+# must fit the screen.
 # Usage: order_road.sh ZENKAVO_BINARY OUT_DIR LABSIM_BINARY ROAD_SHOTS_BINARY
-# (ZK_SMOKE_SCREEN=WIDTHxHEIGHT sets the screen; 1280x1024 by default)
+# (ZK_SMOKE_SCREEN=WIDTHxHEIGHT sets the screen; 1600x1200 by default)
 set -euo pipefail
 out=$2
 labsim=$3
 shots=$4
 demo=$(cd "$(dirname "$0")/../../tools/labsim/demo" && pwd)
 mkdir -p "$out"
-rm -f "$out"/main_window_*.png "$out/format_window.png" "$out/editor_window.png" "$out/editor_crop.png" \
-  "$out/editor_redeye.png" "$out/sending_window.png" "$out/archive_window.png"
-screen=${ZK_SMOKE_SCREEN:-1280x1024}
+shots_made=(main_window_order main_window_compact login_window preview_window go_back_question option_version option_format format_window
+  editor_window editor_crop editor_redeye pickup_window summary_window archive_question sending_window
+  send_end_dialog archive_window)
+for shot in "${shots_made[@]}"; do rm -f "$out/$shot.png"; done
+screen=${ZK_SMOKE_SCREEN:-1600x1200}
 
 work=$(mktemp -d)
 labsim_pid=
@@ -85,8 +86,7 @@ if [[ $(find "$work/home/Archiwum" -mindepth 2 -type f | wc -l) -ne 6 ]]; then
   exit 1
 fi
 
-for shot in main_window_order main_window_compact format_window editor_window editor_crop editor_redeye \
-  sending_window archive_window; do
+for shot in "${shots_made[@]}"; do
   size=$(identify -format '%wx%h' "$out/$shot.png" 2>/dev/null || true)
   if [[ -z $size ]]; then
     echo "no readable screenshot $out/$shot.png"

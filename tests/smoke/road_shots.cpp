@@ -33,6 +33,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
 #include "smoke/RoadDriving.h"
+#include "widgets/Prev.h"
 #include "widgets/Questions.h"
 #include "widgets/Wcbutton.h"
 
@@ -70,8 +71,9 @@ void fail(const QString& why)
 bool save(QWidget* w, const QString& name)
 {
     const QString path = outDir + "/" + name;
-    if (!w->grab().save(path, "PNG")) {
-        fail("cannot save " + path);
+    QString why;
+    if (!road::saveShot(w, path, &why)) {
+        fail(why);
         return false;
     }
     std::printf("road_shots: %s (%dx%d)\n", qPrintable(path), w->width(), w->height());
@@ -159,6 +161,8 @@ void workEditor()
 void workFormatWindow()
 {
     TFWybrane* w = FWybrane;
+    // "wróć" asks first; "nie" stays in the window.
+    press(w->WrocBtn);
     // The first photo through the editor.
     for (int i = 0; i < w->Multi->count(); ++i)
         if (QFileInfo(w->Multi->fileName(i)).fileName() == "a.jpg")
@@ -196,15 +200,32 @@ void choosePickUpPoint()
         return fail("pick-up window: no city Łódź");
     FOdbior->Miasto->setCurrentIndex(city);
     emit FOdbior->Miasto->activated(city);
+    QTest::qWait(50);
+    if (!save(FOdbior, "pickup_window.png"))
+        return;
     press(FOdbior->DalejBtn);
+}
+
+// Saves a dialog as it is shown, then answers it with one of its buttons.
+std::optional<int> shootAndPress(TBorderlessDialog* d, const char* file, const char* button)
+{
+    road::whenWaiting(d, [d, file, button] {
+        QTest::qWait(50);
+        if (save(d, file))
+            press(d->button(button));
+    });
+    return std::nullopt;
 }
 
 std::optional<int> answer(zk::Form& f)
 {
     std::printf("road_shots: window %s\n", qPrintable(f.objectName()));
-    auto by = [&f](const char* button) { return static_cast<TBorderlessDialog&>(f).answerByButton(button); };
     if (&f == FLogin) {
-        road::whenWaiting(FLogin, logIn);
+        road::whenWaiting(FLogin, [] {
+            QTest::qWait(50);
+            if (save(FLogin, "login_window.png"))
+                logIn();
+        });
         return std::nullopt;
     }
     if (&f == FArchiwum) {
@@ -218,9 +239,9 @@ std::optional<int> answer(zk::Form& f)
         return std::nullopt;
     }
     if (&f == FWersja)
-        return by("WCButton1"); // standard
+        return shootAndPress(FWersja, "option_version.png", "WCButton1"); // standard
     if (&f == FWymus)
-        return by("WCButton1"); // traditional: forced format
+        return shootAndPress(FWymus, "option_format.png", "WCButton1"); // traditional: forced format
     if (&f == FWybrane) {
         road::whenWaiting(FWybrane, workFormatWindow);
         return std::nullopt;
@@ -234,18 +255,27 @@ std::optional<int> answer(zk::Form& f)
         return std::nullopt;
     }
     if (&f == FDoWyslania) {
-        road::whenWaiting(FDoWyslania, [] { press(FDoWyslania->button("DalejBtn")); });
+        return shootAndPress(FDoWyslania, "summary_window.png", "DalejBtn");
+    }
+    if (&f == FPowrot)
+        return shootAndPress(FPowrot, "go_back_question.png", "DodajAllBtn"); // no: stay
+    if (&f == FPrev) {
+        road::whenWaiting(FPrev, [] {
+            QTest::qWait(100);
+            if (save(FPrev, "preview_window.png"))
+                press(FPrev->WCButton1); // back
+        });
         return std::nullopt;
     }
     if (&f == FZachowac)
-        return by("DodajBtn"); // keep in the archive
+        return shootAndPress(FZachowac, "archive_question.png", "DodajBtn"); // keep in the archive
     if (&f == FLeci)
         return std::nullopt; // the real send
     if (&f == FStan) {
         // The end of the send, as the sending window shows it.
         QTest::qWait(50);
         save(FLeci, "sending_window.png");
-        return by("DodajBtn");
+        return shootAndPress(FStan, "send_end_dialog.png", "DodajBtn");
     }
     fail("unexpected window " + f.objectName());
     return zk::mrCancel;
@@ -306,6 +336,9 @@ int main(int argc, char** argv)
             fail("the folder scan did not list the three photos");
     }
     if (!failed) {
+        // The first photo at full size in the preview window.
+        A->Lista->select(0);
+        A->ListaDblClick();
         A->DodajAllBtnClick();
         // The main window as the customer sees it: a photo of the order selected,
         // then the folder listed without previews.
@@ -335,8 +368,10 @@ int main(int argc, char** argv)
             fail("the archive window did not show the kept order");
     }
     for (const char* shot :
-         {"main_window_order.png", "main_window_compact.png", "format_window.png", "editor_window.png",
-          "editor_crop.png", "editor_redeye.png", "sending_window.png", "archive_window.png"})
+         {"main_window_order.png", "main_window_compact.png", "login_window.png", "preview_window.png",
+          "go_back_question.png", "option_version.png", "option_format.png", "format_window.png", "editor_window.png",
+          "editor_crop.png", "editor_redeye.png", "pickup_window.png", "summary_window.png", "archive_question.png",
+          "sending_window.png", "send_end_dialog.png", "archive_window.png"})
         if (!QFileInfo::exists(outDir + "/" + shot))
             fail(QString("no %1").arg(shot));
     destroyGlobals();

@@ -1,9 +1,11 @@
 #include "platform/ui/Form.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -219,3 +221,32 @@ TEST(Form, QuitEndsTheLoopWithCancel)
 }
 
 } // namespace
+
+TEST(Form, CentringKeepsAWindowOnItsScreen)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    const QRect area = screen->availableGeometry();
+    struct Case {
+        QSize size;
+        QSize minimum;
+        QSize expected;
+    } cases[] = {
+        {{300, 200}, {0, 0}, {300, 200}},                    // fits: as it was
+        {area.size() + QSize(100, 40), {0, 0}, area.size()}, // shrinks to the screen
+        {area.size() + QSize(100, 40), {area.width() / 2, area.height() + 10}, {area.width(), area.height() + 10}},
+    };
+    for (const Case& c : cases) {
+        zk::Form f;
+        f.setMinimumSize(c.minimum);
+        f.resize(c.size);
+        f.centerOnScreen();
+        EXPECT_EQ(f.size(), c.expected) << c.size.width() << "x" << c.size.height();
+        // Centred where it fits; never beyond the top left corner of the screen.
+        EXPECT_GE(f.x(), area.left());
+        EXPECT_GE(f.y(), area.top());
+        if (c.expected.width() <= area.width()) {
+            EXPECT_EQ(f.x(), std::max(area.left(), area.center().x() - f.width() / 2));
+        }
+    }
+}

@@ -61,8 +61,9 @@ void work(TFKal& kal)
     press(kal.EZButton2);
     QTest::qWait(100);
     const QString path = outDir + "/composer_window.png";
-    if (!kal.grab().save(path, "PNG"))
-        return fail("cannot save " + path);
+    QString why;
+    if (!road::saveShot(&kal, path, &why))
+        return fail(why);
     std::printf("composer_shot: %s (%dx%d)\n", qPrintable(path), kal.width(), kal.height());
 
     // What the composition view shows: the template's colour at its lower

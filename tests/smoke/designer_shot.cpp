@@ -47,8 +47,9 @@ void work(TFGadzety& w)
         return fail("the quantity did not follow the + button");
     QTest::qWait(150);
     const QString path = outDir + "/designer_window.png";
-    if (!w.grab().save(path, "PNG"))
-        return fail("cannot save " + path);
+    QString why;
+    if (!road::saveShot(&w, path, &why))
+        return fail(why);
     std::printf("designer_shot: %s (%dx%d)\n", qPrintable(path), w.width(), w.height());
 
     // The view: the design's colour on its left half, the second photo (now

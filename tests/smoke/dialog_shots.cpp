@@ -133,10 +133,10 @@ int main(int argc, char** argv)
     });
     zk::ShowMessage(QString::fromUtf8("Błędny format pliku !!!"));
 
-    for (const char* shot : {"select_notice.png", "login_notice.png", "choose_photo_notice.png",
-                             "keep_changes_question.png", "close_question.png", "disc_done_notice.png",
-                             "option_paper.png", "option_profile.png", "option_saturation.png", "option_service.png",
-                             "message_window.png", "message_box.png"})
+    for (const char* shot :
+         {"select_notice.png", "login_notice.png", "choose_photo_notice.png", "keep_changes_question.png",
+          "close_question.png", "disc_done_notice.png", "option_paper.png", "option_profile.png",
+          "option_saturation.png", "option_service.png", "message_window.png", "message_box.png"})
         if (!QFile::exists(outDir + "/" + shot))
             fail(QString("no %1").arg(shot));
     destroyGlobals();

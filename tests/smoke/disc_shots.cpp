@@ -59,8 +59,9 @@ void workDiscWindow()
 {
     QTest::qWait(50);
     const QString path = outDir + "/disc_window.png";
-    if (!FCD->grab().save(path, "PNG"))
-        return fail("cannot save " + path);
+    QString why;
+    if (!road::saveShot(FCD, path, &why))
+        return fail(why);
     std::printf("disc_shots: %s (%dx%d)\n", qPrintable(path), FCD->width(), FCD->height());
     road::press(FCD->WCButton1);
 }

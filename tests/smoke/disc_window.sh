@@ -17,7 +17,7 @@ mkdir -p "$work/home" "$work/config" "$work/runtime"
 chmod 700 "$work/runtime"
 if ! env ZENKAVO_HOME="$work/home" ZENKAVO_DISC_IMAGE="$work/plyta.iso" QT_QPA_PLATFORM=xcb \
     XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$shots" "$out" "$demo" >"$work/shots.log" 2>&1; then
+    xvfb-run -a -s "-screen 0 1024x768x24" "$shots" "$out" "$demo" >"$work/shots.log" 2>&1; then
   echo "the disc route failed"
   cat "$work/shots.log"
   exit 1

@@ -13,7 +13,7 @@ driver_shot() {
   chmod 700 "$work/runtime"
   if ! env ZENKAVO_HOME="$work/home" QT_QPA_PLATFORM=xcb \
       XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
-      xvfb-run -a -s "-screen 0 1280x1024x24" "$shot" "$out" >"$work/shot.log" 2>&1; then
+      xvfb-run -a -s "-screen 0 1024x768x24" "$shot" "$out" >"$work/shot.log" 2>&1; then
     echo "$what's run failed"
     cat "$work/shot.log"
     exit 1

@@ -4,6 +4,8 @@
 // download, and the form in which a file is stored. A catalogue is never lost
 // to a failed download: the old file is replaced only by a complete answer
 // that reads as that catalogue, written completely.
+#include "order/rules/CustomerMessages.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -12,7 +14,6 @@
 #include <optional>
 #include <vector>
 
-inline const QString kMessagesFile = QStringLiteral("wiadomosci.xml");
 inline const QString kFormatsFile = QStringLiteral("formaty.xml");
 inline const QString kMessagesStatus = QStringLiteral("Pobieranie nowych wiadomości...");
 

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 namespace zk {
@@ -121,7 +122,16 @@ void Form::centerOnScreen()
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(width() / 2, height() / 2));
+    // A window larger than the screen shrinks to it (down to its minimum size),
+    // and its top left corner never leaves the screen, so that its caption and
+    // buttons stay within reach on a small screen.
+    const QSize fitting = size().boundedTo(area.size()).expandedTo(minimumSize());
+    if (fitting != size())
+        resize(fitting);
+    QPoint topLeft = area.center() - QPoint(width() / 2, height() / 2);
+    topLeft.setX(std::max(topLeft.x(), area.left()));
+    topLeft.setY(std::max(topLeft.y(), area.top()));
+    move(topLeft);
 }
 
 void Form::enableDrag(QWidget* handle)

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace zk::test {
 
 TempHome::TempHome() : previous_(qgetenv("ZENKAVO_HOME"))
@@ -36,6 +38,26 @@ QImage solidImage(QSize size, QColor colour, QImage::Format format)
 {
     QImage img(size, format);
     img.fill(colour);
+    return img;
+}
+
+QImage photoImage(QSize size, int seed, int low, int high)
+{
+    QImage img(size, QImage::Format_RGB888);
+    quint32 state = 0x9E3779B9u ^ quint32(seed * 7919);
+    const int span = high - low;
+    for (int y = 0; y < size.height(); ++y) {
+        uchar* row = img.scanLine(y);
+        for (int x = 0; x < size.width(); ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            const int noise = int(state % 9) - 4;
+            row[3 * x] = uchar(std::clamp(low + span * x / std::max(1, size.width() - 1) + noise, 0, 255));
+            row[3 * x + 1] = uchar(std::clamp(low + span * y / std::max(1, size.height() - 1) + noise, 0, 255));
+            row[3 * x + 2] = uchar(std::clamp(low + span * (seed * 37 % 100) / 100 + noise, 0, 255));
+        }
+    }
     return img;
 }
 

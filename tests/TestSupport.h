@@ -31,6 +31,12 @@ void writeAll(const QString& path, const QByteArray& bytes);
 // A picture of one colour throughout.
 QImage solidImage(QSize size, QColor colour, QImage::Format format = QImage::Format_RGB888);
 
+// A photo-like RGB888 picture: red rising from `low` to `high` across, green
+// down, blue set by the seed, and a little noise that differs by seed, so that
+// JPEG files of it are of a realistic size and differ from one another. A
+// narrower range than 0..255 leaves automatic levels something to stretch.
+QImage photoImage(QSize size, int seed, int low = 0, int high = 255);
+
 // HTTP limits shortened for a test: connecting within `connect`, and every
 // other wait (a body that stops moving, an answer) within `wait`.
 inline HttpLimits shortLimits(std::chrono::milliseconds connect, std::chrono::milliseconds wait)

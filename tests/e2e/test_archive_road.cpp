@@ -228,8 +228,8 @@ protected:
 TEST_F(ArchiveRoad, AnArchivedOrderIsRestoredAfterARestartAndSentAgain)
 {
     // The first order: two photos chosen from a folder, kept in the archive.
-    zk::test::writeAll(photos.filePath("a.jpg"), zk::encodeJpeg(road::photoImage({1200, 800}, 1), 90).value());
-    zk::test::writeAll(photos.filePath("c.jpg"), zk::encodeJpeg(road::photoImage({900, 1200}, 3), 90).value());
+    zk::test::writeAll(photos.filePath("a.jpg"), zk::encodeJpeg(zk::test::photoImage({1200, 800}, 1), 90).value());
+    zk::test::writeAll(photos.filePath("c.jpg"), zk::encodeJpeg(zk::test::photoImage({900, 1200}, 3), 90).value());
     start();
     A->Kata->setCurrentIndex(A->Kata->indexOfPath(photos.path()));
     ASSERT_TRUE(QTest::qWaitFor([] { return !A->AddingPhotos && !A->ScanThread && A->Lista->count() == 2; }, 20000));

@@ -94,7 +94,7 @@ protected:
     {
         const QString path = home.file("zdjecia/" + name);
         QDir().mkpath(QFileInfo(path).absolutePath());
-        const QImage picture = road::photoImage(size, list->count() + 1);
+        const QImage picture = zk::test::photoImage(size, list->count() + 1);
         if (name.endsWith(".png"))
             EXPECT_TRUE(picture.save(path, "PNG"));
         else

@@ -55,7 +55,6 @@ using zk::Caption;
 using namespace std::chrono_literals;
 using road::clickItem;
 using road::indexOfCaption;
-using road::photoImage;
 using road::press;
 
 const QString kDemo = QStringLiteral(ZK_SOURCE_DIR "/tools/labsim/demo");
@@ -197,9 +196,9 @@ protected:
     // Three photos: a landscape JPEG, a PNG and a portrait JPEG.
     void makePhotos()
     {
-        zk::test::writeAll(photos.filePath("a.jpg"), zk::encodeJpeg(photoImage({1200, 800}, 1), 90).value());
-        ASSERT_TRUE(photoImage({900, 600}, 2).save(photos.filePath("b.png"), "PNG"));
-        zk::test::writeAll(photos.filePath("c.jpg"), zk::encodeJpeg(photoImage({1000, 2000}, 3), 90).value());
+        zk::test::writeAll(photos.filePath("a.jpg"), zk::encodeJpeg(zk::test::photoImage({1200, 800}, 1), 90).value());
+        ASSERT_TRUE(zk::test::photoImage({900, 600}, 2).save(photos.filePath("b.png"), "PNG"));
+        zk::test::writeAll(photos.filePath("c.jpg"), zk::encodeJpeg(zk::test::photoImage({1000, 2000}, 3), 90).value());
     }
 
     // The folder chosen in the tree, its photos listed and all of them added.

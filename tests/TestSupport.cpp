@@ -6,6 +6,11 @@
 
 #include <algorithm>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace zk::test {
 
 TempHome::TempHome() : previous_(qgetenv("ZENKAVO_HOME"))
@@ -39,6 +44,25 @@ QImage solidImage(QSize size, QColor colour, QImage::Format format)
     QImage img(size, format);
     img.fill(colour);
     return img;
+}
+
+int closedPort()
+{
+    // A port the system hands out for a socket bound but never listening,
+    // then given back.
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0)
+        return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = -1;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(s);
+    return port;
 }
 
 QImage photoImage(QSize size, int seed, int low, int high)

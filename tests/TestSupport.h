@@ -37,6 +37,9 @@ QImage solidImage(QSize size, QColor colour, QImage::Format format = QImage::For
 // narrower range than 0..255 leaves automatic levels something to stretch.
 QImage photoImage(QSize size, int seed, int low = 0, int high = 255);
 
+// A port on 127.0.0.1 that nobody listens on: a connection to it is refused.
+int closedPort();
+
 // HTTP limits shortened for a test: connecting within `connect`, and every
 // other wait (a body that stops moving, an answer) within `wait`.
 inline HttpLimits shortLimits(std::chrono::milliseconds connect, std::chrono::milliseconds wait)

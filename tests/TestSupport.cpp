@@ -4,6 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace zk::test {
 
 TempHome::TempHome() : previous_(qgetenv("ZENKAVO_HOME"))
@@ -36,6 +43,45 @@ QImage solidImage(QSize size, QColor colour, QImage::Format format)
 {
     QImage img(size, format);
     img.fill(colour);
+    return img;
+}
+
+int closedPort()
+{
+    // A port the system hands out for a socket bound but never listening,
+    // then given back.
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0)
+        return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = -1;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(s);
+    return port;
+}
+
+QImage photoImage(QSize size, int seed, int low, int high)
+{
+    QImage img(size, QImage::Format_RGB888);
+    quint32 state = 0x9E3779B9u ^ quint32(seed * 7919);
+    const int span = high - low;
+    for (int y = 0; y < size.height(); ++y) {
+        uchar* row = img.scanLine(y);
+        for (int x = 0; x < size.width(); ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            const int noise = int(state % 9) - 4;
+            row[3 * x] = uchar(std::clamp(low + span * x / std::max(1, size.width() - 1) + noise, 0, 255));
+            row[3 * x + 1] = uchar(std::clamp(low + span * y / std::max(1, size.height() - 1) + noise, 0, 255));
+            row[3 * x + 2] = uchar(std::clamp(low + span * (seed * 37 % 100) / 100 + noise, 0, 255));
+        }
+    }
     return img;
 }
 

@@ -40,6 +40,15 @@ template <typename Change> void editEdition(Change change)
     SetEdition(e);
 }
 
+// A photo-like RGB888 picture: red rising from `low` to `high` across, green
+// down, blue set by the seed, and a little noise that differs by seed, so that
+// JPEG files of it are of a realistic size and differ from one another. A
+// narrower range than 0..255 leaves automatic levels something to stretch.
+QImage photoImage(QSize size, int seed, int low = 0, int high = 255);
+
+// A port on 127.0.0.1 that nobody listens on: a connection to it is refused.
+int closedPort();
+
 // HTTP limits shortened for a test: connecting within `connect`, and every
 // other wait (a body that stops moving, an answer) within `wait`.
 inline HttpLimits shortLimits(std::chrono::milliseconds connect, std::chrono::milliseconds wait)

@@ -43,27 +43,6 @@ using namespace std::chrono_literals;
 
 inline const QString kFinished = QStringLiteral("Zakończono wysyłanie zdjęć.");
 
-// A photo-like picture: gradients and a little noise, so JPEG files differ.
-inline QImage photoImage(QSize size, int seed, int low = 0, int high = 255)
-{
-    QImage img(size, QImage::Format_RGB888);
-    quint32 state = 0x9E3779B9u ^ quint32(seed * 7919);
-    for (int y = 0; y < size.height(); ++y) {
-        uchar* row = img.scanLine(y);
-        for (int x = 0; x < size.width(); ++x) {
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            const int noise = int(state % 9) - 4;
-            const int span = high - low;
-            row[3 * x] = uchar(std::clamp(low + span * x / std::max(1, size.width() - 1) + noise, 0, 255));
-            row[3 * x + 1] = uchar(std::clamp(low + span * y / std::max(1, size.height() - 1) + noise, 0, 255));
-            row[3 * x + 2] = uchar(std::clamp(low + (span * (seed * 37 % 100)) / 100 + noise, 0, 255));
-        }
-    }
-    return img;
-}
-
 inline std::string bytesOf(const QString& path)
 {
     return zk::test::readAll(path).toStdString();
@@ -174,7 +153,7 @@ protected:
     QString jpeg(const QString& name, QSize size, int seed, int low = 0, int high = 255)
     {
         const QString path = name.startsWith('/') ? name : home.file("photos/" + name);
-        const auto bytes = zk::encodeJpeg(photoImage(size, seed, low, high), 90);
+        const auto bytes = zk::encodeJpeg(zk::test::photoImage(size, seed, low, high), 90);
         zk::test::writeAll(path, *bytes);
         return path;
     }
@@ -182,7 +161,7 @@ protected:
     QString png(const QString& name, QSize size, int seed)
     {
         const QString path = home.file("photos/" + name);
-        photoImage(size, seed).save(path, "PNG");
+        zk::test::photoImage(size, seed).save(path, "PNG");
         return path;
     }
 

@@ -3,63 +3,25 @@
 // and the format window, and the same photos sent again to the test lab: the
 // lab gets the archived photos with the first order's format, surface, paper
 // and format mode, one copy each.
-#include "Server.h"
-#include "TestSupport.h"
-#include "app/Globals.h"
-#include "app/Main.h"
+#include "RoadFixture.h"
 #include "app/Options.h"
 #include "disc/Arch.h"
 #include "lab/Data.h"
 #include "lab/Leci.h"
-#include "lab/Logowanie.h"
-#include "lab/Wysylaniethread.h"
-#include "order/Odbior.h"
-#include "order/Wybrane.h"
 #include "platform/image/Codecs.h"
-#include "platform/ui/FolderTree.h"
 #include "platform/ui/Messages.h"
-#include "platform/ui/ThumbList.h"
-#include "smoke/RoadDriving.h"
 #include "widgets/Questions.h"
-#include "widgets/Wcbutton.h"
 
 #include <QCheckBox>
-#include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
-#include <QLineEdit>
 #include <QListWidget>
-#include <QTemporaryDir>
-#include <QTest>
-#include <gtest/gtest.h>
 
 #include <map>
-#include <memory>
 
 namespace {
 
-using zk::Caption;
-using namespace std::chrono_literals;
-using road::clickItem;
-using road::indexOfCaption;
 using road::press;
-
-const QString kDemo = QStringLiteral(ZK_SOURCE_DIR "/tools/labsim/demo");
-
-void whenWaiting(zk::Form* form, std::function<void()> fn)
-{
-    road::whenWaiting(form, std::move(fn), [] {
-        if (::testing::Test::HasFatalFailure())
-            zk::Form::requestQuit();
-    });
-}
-
-struct Wish {
-    QString file;
-    QString surface; // as captioned under the surface pictures
-    QString format;
-    int copies;
-};
+using road::Wish;
+using zk::Caption;
 
 // Captions of a thumbnail list by photo name: info text and top text.
 using Captions = std::map<QString, std::pair<QString, QString>>;
@@ -73,59 +35,12 @@ Captions captionsOf(zk::ThumbList* list)
     return out;
 }
 
-class ArchiveRoad : public ::testing::Test {
+// The program is started by the test, twice.
+class ArchiveRoad : public road::LabRoadFixture {
 protected:
-    void SetUp() override
+    std::optional<int> answer(zk::Form& f) override
     {
-        labsim::Config config;
-        config.dataDir = kDemo;
-        config.storeDir = store.path();
-        server = std::make_unique<labsim::Server>(config);
-        port = server->start();
-        ASSERT_GT(port, 0);
-        qputenv("ZENKAVO_LAB_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(port));
-        zk::Form::setModalHandler([this](zk::Form& f) { return answer(f); });
-        zk::setMessageSink([](const zk::Message&) { return int(zk::IdOk); });
-        zk::setUrlOpener([](const QString&) { return true; });
-        TFLogin::setRestartHandler([] {});
-        TWysylanie::setTerminateAppHandler([] {});
-    }
-
-    void TearDown() override
-    {
-        destroyGlobals();
-        server->stop();
-        zk::Form::setModalHandler({});
-        zk::setMessageSink({});
-        zk::setUrlOpener({});
-        TFLogin::setRestartHandler({});
-        TWysylanie::setTerminateAppHandler({});
-        qunsetenv("ZENKAVO_LAB_SERVER");
-    }
-
-    // Starts the program as main() does, up to the end of the first activation.
-    void start()
-    {
-        createGlobals();
-        A->Show();
-        ASSERT_TRUE(QTest::qWaitFor([] { return !A->FirstActivation; }, 20000));
-        A->SendThread->setRetryPauses(2ms, 10ms);
-    }
-
-    std::optional<int> answer(zk::Form& f)
-    {
-        shown << f.objectName();
         auto by = [&f](const char* button) { return static_cast<TBorderlessDialog&>(f).answerByButton(button); };
-        if (&f == FLogin) {
-            whenWaiting(FLogin, [] {
-                FLogin->Edit1->clear();
-                FLogin->Edit2->clear();
-                QTest::keyClicks(FLogin->Edit1, "demo");
-                QTest::keyClicks(FLogin->Edit2, "demo");
-                press(FLogin->LoginBtn);
-            });
-            return std::nullopt;
-        }
         if (&f == FArchiwum) {
             whenWaiting(FArchiwum, [this] {
                 ASSERT_TRUE(QTest::qWaitFor([] { return !FArchiwum->busy(); }, 20000));
@@ -143,50 +58,18 @@ protected:
             whenWaiting(FWybrane, [this] { workFormatWindow(); });
             return std::nullopt;
         }
-        if (&f == FOdbior) {
-            whenWaiting(FOdbior, [] {
-                const int city = FOdbior->Miasto->findText(QString::fromUtf8("Łódź"));
-                ASSERT_GE(city, 0);
-                FOdbior->Miasto->setCurrentIndex(city);
-                emit FOdbior->Miasto->activated(city);
-                press(FOdbior->DalejBtn);
-            });
-            return std::nullopt;
-        }
-        if (&f == FDoWyslania) {
-            whenWaiting(FDoWyslania, [] { press(FDoWyslania->button("DalejBtn")); });
-            return std::nullopt;
-        }
         if (&f == FZachowac)
             return by(keepInArchive ? "DodajBtn" : "DodajAllBtn");
-        if (&f == FLeci)
-            return std::nullopt; // the real send
-        if (&f == FStan)
-            return by("DodajBtn");
-        return zk::mrCancel;
+        return LabRoadFixture::answer(f);
     }
 
     void workFormatWindow()
     {
         TFWybrane* w = FWybrane;
         formatWindow = {captionsOf(w->Multi), w->PaperCode, w->WymusBox->isChecked()};
-        for (const Wish& wish : wishes) {
-            int photo = -1;
-            for (int i = 0; i < w->Multi->count(); ++i)
-                if (QFileInfo(w->Multi->fileName(i)).fileName() == wish.file)
-                    photo = i;
-            ASSERT_GE(photo, 0) << wish.file.toStdString();
-            clickItem(w->Multi, photo);
-            w->Kopie->selectAll();
-            QTest::keyClicks(w->Kopie, QString::number(wish.copies));
-            const int surface = indexOfCaption(w->Papier, wish.surface);
-            ASSERT_GE(surface, 0);
-            clickItem(w->Papier, surface);
-            const int format = indexOfCaption(w->Formaty, wish.format);
-            ASSERT_GE(format, 0);
-            clickItem(w->Formaty, format);
-        }
-        press(w->DalejBtn);
+        chooseWishes(wishes);
+        if (!HasFatalFailure())
+            press(w->DalejBtn);
     }
 
     // The fields of each upload by the photo's name (after the upload number).
@@ -203,19 +86,12 @@ protected:
         return out;
     }
 
-    zk::test::TempHome home;
-    QTemporaryDir store;
-    QTemporaryDir photos{QDir::homePath() + "/zdjecia-XXXXXX"}; // reachable from the tree
-    std::unique_ptr<labsim::Server> server;
-    int port = -1;
-
     std::vector<Wish> wishes = {
         {"a.jpg", QString::fromUtf8("błysk"), "10x15", 2},
         {"c.jpg", "matowy", "13x18", 3},
     };
     bool keepInArchive = true;
 
-    QStringList shown;
     QString archiveEntry;
     Captions archiveCaptions;
     struct {
@@ -228,12 +104,10 @@ protected:
 TEST_F(ArchiveRoad, AnArchivedOrderIsRestoredAfterARestartAndSentAgain)
 {
     // The first order: two photos chosen from a folder, kept in the archive.
-    zk::test::writeAll(photos.filePath("a.jpg"), zk::encodeJpeg(road::photoImage({1200, 800}, 1), 90).value());
-    zk::test::writeAll(photos.filePath("c.jpg"), zk::encodeJpeg(road::photoImage({900, 1200}, 3), 90).value());
+    zk::test::writeAll(photos.filePath("a.jpg"), zk::encodeJpeg(zk::test::photoImage({1200, 800}, 1), 90).value());
+    zk::test::writeAll(photos.filePath("c.jpg"), zk::encodeJpeg(zk::test::photoImage({900, 1200}, 3), 90).value());
     start();
-    A->Kata->setCurrentIndex(A->Kata->indexOfPath(photos.path()));
-    ASSERT_TRUE(QTest::qWaitFor([] { return !A->AddingPhotos && !A->ScanThread && A->Lista->count() == 2; }, 20000));
-    A->DodajAllBtnClick();
+    ASSERT_NO_FATAL_FAILURE(addPhotosFolder(2));
     A->DalejBtnClick();
     ASSERT_EQ(server->uploads().size(), 2u);
     const auto first = uploadFields(0);

@@ -4,45 +4,30 @@
 // image is read back: its labels, every file name, every description file
 // line by line and every JPEG byte for byte.
 #include "IsoRead.h"
-#include "ShownRecorder.h"
-#include "TestSupport.h"
-#include "app/Globals.h"
-#include "app/Main.h"
+#include "RoadFixture.h"
 #include "disc/Cdunit.h"
 #include "lab/rules/OrderDescription.h"
-#include "order/Odbior.h"
-#include "order/Wybrane.h"
 #include "order/rules/Captions.h"
 #include "order/rules/Opis.h"
 #include "platform/image/Codecs.h"
 #include "platform/text/Base64.h"
 #include "platform/ui/Messages.h"
-#include "platform/ui/ThumbList.h"
-#include "smoke/RoadDriving.h"
 #include "widgets/Questions.h"
-#include "widgets/Wcbutton.h"
 
 #include <QCheckBox>
-#include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
-#include <QTest>
-#include <gtest/gtest.h>
 
 namespace {
 
 using zk::Caption;
 
-const QString kDemo = QStringLiteral(ZK_SOURCE_DIR "/tools/labsim/demo");
-
-class DiscRoad : public ::testing::Test, public zk::test::ShownRecorder {
+class DiscRoad : public road::RoadFixture {
 protected:
     void SetUp() override
     {
         image = home.file("plyta.iso");
         qputenv("ZENKAVO_DISC_IMAGE", image.toUtf8());
-        zk::test::writeAll(home.file("punkty.xml"), zk::base64Lines(zk::test::readAll(kDemo + "/punkty.xml")));
-        zk::Form::setModalHandler([this](zk::Form& f) { return answer(f); });
+        zk::test::writeAll(home.file("punkty.xml"), zk::base64Lines(zk::test::readAll(road::kDemo + "/punkty.xml")));
+        RoadFixture::SetUp();
         createGlobals();
         A->FirstActivation = false;
         list = new zk::ThumbList;
@@ -51,14 +36,12 @@ protected:
     void TearDown() override
     {
         delete FWybrane->releaseOrderList();
-        destroyGlobals();
-        zk::Form::setModalHandler({});
+        RoadFixture::TearDown();
         qunsetenv("ZENKAVO_DISC_IMAGE");
     }
 
-    std::optional<int> answer(zk::Form& f)
+    std::optional<int> answer(zk::Form& f) override
     {
-        shown << f.objectName();
         if (&f == FOdbior) {
             road::whenWaiting(FOdbior, [] { workPickUpWindow(); });
             return std::nullopt;
@@ -76,10 +59,8 @@ protected:
     static void workPickUpWindow()
     {
         TFOdbior* w = FOdbior;
-        const int city = w->Miasto->findText(QString::fromUtf8("Łódź"));
-        ASSERT_GE(city, 0);
-        w->Miasto->setCurrentIndex(city);
-        emit w->Miasto->activated(city);
+        chooseCity(QString::fromUtf8("Łódź"));
+        ASSERT_FALSE(HasFatalFailure());
         road::press(w->FakturaBox);
         road::press(w->Ramka10Box);
         QTest::keyClick(w, Qt::Key_F10);
@@ -94,7 +75,7 @@ protected:
     {
         const QString path = home.file("zdjecia/" + name);
         QDir().mkpath(QFileInfo(path).absolutePath());
-        const QImage picture = road::photoImage(size, list->count() + 1);
+        const QImage picture = zk::test::photoImage(size, list->count() + 1);
         if (name.endsWith(".png"))
             EXPECT_TRUE(picture.save(path, "PNG"));
         else
@@ -109,9 +90,7 @@ protected:
         return path;
     }
 
-    zk::test::TempHome home;
     QString image;
-    QStringList shown;
     zk::ThumbList* list = nullptr;
 };
 

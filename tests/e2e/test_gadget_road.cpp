@@ -2,114 +2,49 @@
 // gadget category, the designer makes two products from two photos on one
 // design, one of them three times, and the products (not the photos) reach
 // the lab with their format, grade, paper and quantity.
-#include "Server.h"
-#include "ShownRecorder.h"
-#include "TestSupport.h"
-#include "app/Globals.h"
-#include "app/Main.h"
+#include "RoadFixture.h"
 #include "app/MinorWindows.h"
 #include "app/Options.h"
 #include "compose/Gadzety.h"
 #include "lab/Data.h"
 #include "lab/Leci.h"
-#include "lab/Logowanie.h"
-#include "lab/Wysylaniethread.h"
-#include "order/Odbior.h"
-#include "order/Wybrane.h"
 #include "order/rules/Opis.h"
 #include "platform/image/Codecs.h"
-#include "platform/ui/FolderTree.h"
 #include "platform/ui/Messages.h"
-#include "platform/ui/ThumbList.h"
 #include "smoke/GadgetFixtures.h"
-#include "smoke/RoadDriving.h"
 #include "widgets/Questions.h"
-#include "widgets/Wcbutton.h"
 
-#include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QLabel>
-#include <QLineEdit>
 #include <QSet>
-#include <QTemporaryDir>
-#include <QTest>
-#include <gtest/gtest.h>
 
 #include <map>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
 using road::clickItem;
 using road::press;
-using namespace std::chrono_literals;
 
-const QString kDemo = QStringLiteral(ZK_SOURCE_DIR "/tools/labsim/demo");
 const QColor kRed{220, 30, 30};
 const QColor kGreen{30, 200, 40};
 
-void whenWaiting(zk::Form* form, std::function<void()> fn)
-{
-    road::whenWaiting(form, std::move(fn), [] {
-        if (::testing::Test::HasFatalFailure())
-            zk::Form::requestQuit();
-    });
-}
-
-class GadgetRoad : public ::testing::Test, public zk::test::ShownRecorder {
+class GadgetRoad : public road::LabRoadFixture {
 protected:
     void SetUp() override
     {
-        labsim::Config config;
-        config.dataDir = kDemo;
-        config.storeDir = store.path();
-        server = std::make_unique<labsim::Server>(config);
-        const int port = server->start();
-        ASSERT_GT(port, 0);
-        qputenv("ZENKAVO_LAB_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(port));
-
-        zk::Form::setModalHandler([this](zk::Form& f) { return answer(f); });
-        TFLogin::setRestartHandler([] {});
-        TWysylanie::setTerminateAppHandler([] {});
+        LabRoadFixture::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        pickUpCity = QString::fromUtf8("Kraków");
 
         ASSERT_TRUE(gad::writeCatalogue(home.path()));
         ASSERT_TRUE(gad::writePhoto(photos.filePath("a.jpg"), kRed));
         ASSERT_TRUE(gad::writePhoto(photos.filePath("b.jpg"), kGreen));
 
-        createGlobals();
-        A->Show();
-        ASSERT_TRUE(QTest::qWaitFor([] { return !A->FirstActivation; }, 20000));
-        ASSERT_TRUE(A->SendThread);
-        A->SendThread->setRetryPauses(2ms, 10ms);
+        start();
     }
 
-    void TearDown() override
+    std::optional<int> answer(zk::Form& f) override
     {
-        destroyGlobals();
-        server->stop();
-        zk::Form::setModalHandler({});
-        TFLogin::setRestartHandler({});
-        TWysylanie::setTerminateAppHandler({});
-        qunsetenv("ZENKAVO_LAB_SERVER");
-    }
-
-    std::optional<int> answer(zk::Form& f)
-    {
-        shown << f.objectName();
-        auto by = [&f](const char* button) { return static_cast<TBorderlessDialog&>(f).answerByButton(button); };
-        if (&f == FLogin) {
-            whenWaiting(FLogin, [] {
-                FLogin->Edit1->clear();
-                FLogin->Edit2->clear();
-                QTest::keyClicks(FLogin->Edit1, "demo");
-                QTest::keyClicks(FLogin->Edit2, "demo");
-                press(FLogin->LoginBtn);
-            });
-            return std::nullopt;
-        }
         if (&f == FWyborGadzetow) {
             whenWaiting(FWyborGadzetow, [] { FWyborGadzetow->WCButton4Click(); }); // frames: category 2
             return std::nullopt;
@@ -121,20 +56,8 @@ protected:
         if (&f == FOdbior) {
             for (QWidget* c : pickUpExtras())
                 hiddenInPickUp = hiddenInPickUp && c->isHidden();
-            whenWaiting(FOdbior, [] {
-                const int city = FOdbior->Miasto->findText(QString::fromUtf8("Kraków"));
-                ASSERT_GE(city, 0);
-                FOdbior->Miasto->setCurrentIndex(city);
-                emit FOdbior->Miasto->activated(city);
-                press(FOdbior->DalejBtn);
-            });
-            return std::nullopt;
         }
-        if (&f == FLeci)
-            return std::nullopt;
-        if (&f == FStan)
-            return by("DodajBtn");
-        return zk::mrCancel;
+        return LabRoadFixture::answer(f);
     }
 
     static QList<QWidget*> pickUpExtras()
@@ -164,11 +87,6 @@ protected:
         press(w->DalejBtn);
     }
 
-    zk::test::TempHome home;
-    QTemporaryDir store;
-    QTemporaryDir photos{QDir::homePath() + "/zdjecia-XXXXXX"}; // reachable from the tree
-    std::unique_ptr<labsim::Server> server;
-    QStringList shown;
     QList<QByteArray> products;
     QStringList sources; // the photo of each product
     QStringList prices;
@@ -178,10 +96,7 @@ protected:
 TEST_F(GadgetRoad, TwoProductsReachTheLabAsFramesWithTheirQuantities)
 {
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
-    A->Kata->setCurrentIndex(A->Kata->indexOfPath(photos.path()));
-    ASSERT_TRUE(
-        QTest::qWaitFor([] { return !A->AddingPhotos && A->ScanThread == nullptr && A->Lista->count() == 2; }, 20000));
-    A->DodajAllBtnClick();
+    ASSERT_NO_FATAL_FAILURE(addPhotosFolder(2));
     zk::test::editEdition([&](Edition& e) { e.ShowServiceChooser = true; });
 
     A->DalejBtnClick(); // the chooser, the designer and the send happen in here

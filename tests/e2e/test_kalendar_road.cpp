@@ -2,111 +2,43 @@
 // a print: the format window holds the photo, its surface and format, the
 // composer is shown as a caller shows it, and the rest of the order's road
 // runs through the program's real windows and sending thread.
-#include "Server.h"
-#include "ShownRecorder.h"
-#include "TestSupport.h"
-#include "app/Globals.h"
-#include "app/Main.h"
+#include "RoadFixture.h"
 #include "app/MinorWindows.h"
 #include "app/Options.h"
 #include "compose/Kalendar.h"
 #include "compose/KalendarViews.h"
 #include "lab/Data.h"
 #include "lab/Leci.h"
-#include "lab/Logowanie.h"
-#include "lab/Wysylaniethread.h"
 #include "lab/rules/OrderDescription.h"
-#include "order/Odbior.h"
-#include "order/Wybrane.h"
 #include "platform/image/Codecs.h"
-#include "platform/ui/FolderTree.h"
 #include "platform/ui/Messages.h"
-#include "platform/ui/ThumbList.h"
 #include "smoke/KalendarFixtures.h"
-#include "smoke/RoadDriving.h"
 #include "widgets/Questions.h"
-#include "widgets/Wcbutton.h"
 
-#include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
-#include <QLineEdit>
-#include <QTemporaryDir>
-#include <QTest>
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
 using road::clickItem;
 using road::indexOfCaption;
 using road::press;
-using namespace std::chrono_literals;
 
-const QString kDemo = QStringLiteral(ZK_SOURCE_DIR "/tools/labsim/demo");
-
-void whenWaiting(zk::Form* form, std::function<void()> fn)
-{
-    road::whenWaiting(form, std::move(fn), [] {
-        if (::testing::Test::HasFatalFailure())
-            zk::Form::requestQuit();
-    });
-}
-
-class KalendarRoad : public ::testing::Test, public zk::test::ShownRecorder {
+class KalendarRoad : public road::LabRoadFixture {
 protected:
     void SetUp() override
     {
-        labsim::Config config;
-        config.dataDir = kDemo;
-        config.storeDir = store.path();
-        server = std::make_unique<labsim::Server>(config);
-        const int port = server->start();
-        ASSERT_GT(port, 0);
-        qputenv("ZENKAVO_LAB_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(port));
-
-        zk::Form::setModalHandler([this](zk::Form& f) { return answer(f); });
-        TFLogin::setRestartHandler([] {});
-        TWysylanie::setTerminateAppHandler([] {});
+        LabRoadFixture::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
 
         ASSERT_TRUE(kal::writeTemplate(home.file("Kalendarze/20x30"), kal::kLato));
         ASSERT_TRUE(zk::saveJpeg(kal::gradientPhoto({400, 300}), 95, photos.filePath("a.jpg")));
 
-        createGlobals();
-        A->Show();
-        ASSERT_TRUE(QTest::qWaitFor([] { return !A->FirstActivation; }, 20000));
-        ASSERT_TRUE(A->SendThread);
-        A->SendThread->setRetryPauses(2ms, 10ms);
+        start();
     }
 
-    void TearDown() override
+    std::optional<int> answer(zk::Form& f) override
     {
-        destroyGlobals();
-        server->stop();
-        zk::Form::setModalHandler({});
-        TFLogin::setRestartHandler({});
-        TWysylanie::setTerminateAppHandler({});
-        qunsetenv("ZENKAVO_LAB_SERVER");
-    }
-
-    std::optional<int> answer(zk::Form& f)
-    {
-        shown << f.objectName();
         auto by = [&f](const char* button) { return static_cast<TBorderlessDialog&>(f).answerByButton(button); };
-        if (&f == FLogin) {
-            whenWaiting(FLogin, [] {
-                FLogin->Edit1->clear();
-                FLogin->Edit2->clear();
-                QTest::keyClicks(FLogin->Edit1, "demo");
-                QTest::keyClicks(FLogin->Edit2, "demo");
-                press(FLogin->LoginBtn);
-            });
-            return std::nullopt;
-        }
         if (&f == FWersja)
             return by("WCButton1"); // standard
         if (&f == FWymus)
@@ -119,27 +51,9 @@ protected:
             whenWaiting(FKal, [this] { compose(); });
             return std::nullopt;
         }
-        if (&f == FOdbior) {
-            whenWaiting(FOdbior, [] {
-                const int city = FOdbior->Miasto->findText(QString::fromUtf8("Łódź"));
-                ASSERT_GE(city, 0);
-                FOdbior->Miasto->setCurrentIndex(city);
-                emit FOdbior->Miasto->activated(city);
-                press(FOdbior->DalejBtn);
-            });
-            return std::nullopt;
-        }
-        if (&f == FDoWyslania) {
-            whenWaiting(FDoWyslania, [] { press(FDoWyslania->button("DalejBtn")); });
-            return std::nullopt;
-        }
         if (&f == FZachowac)
             return by("DodajBtn"); // keep the order in the archive
-        if (&f == FLeci)
-            return std::nullopt;
-        if (&f == FStan)
-            return by("DodajBtn");
-        return zk::mrCancel;
+        return LabRoadFixture::answer(f);
     }
 
     // Matt 20x30 for the photo, then the composer as a caller shows it: the
@@ -179,11 +93,6 @@ protected:
         press(FKal->DalejBtn);
     }
 
-    zk::test::TempHome home;
-    QTemporaryDir store;
-    QTemporaryDir photos{QDir::homePath() + "/zdjecia-XXXXXX"}; // reachable from the tree
-    std::unique_ptr<labsim::Server> server;
-    QStringList shown;
     int composerResult = -1;
     QString composedFile;
     QByteArray composedBytes;
@@ -192,10 +101,7 @@ protected:
 
 TEST_F(KalendarRoad, AComposedMattCalendarPageReachesTheLabAsKalend20x30)
 {
-    A->Kata->setCurrentIndex(A->Kata->indexOfPath(photos.path()));
-    ASSERT_TRUE(
-        QTest::qWaitFor([] { return !A->AddingPhotos && A->ScanThread == nullptr && A->Lista->count() == 1; }, 20000));
-    A->DodajAllBtnClick();
+    ASSERT_NO_FATAL_FAILURE(addPhotosFolder(1));
 
     A->DalejBtnClick(); // the order, the composer and the send happen in here
 

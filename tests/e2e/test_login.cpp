@@ -124,13 +124,8 @@ protected:
 
 TEST_F(LoginTest, AnswersOfTheLoginServer)
 {
-    const int closedPort = [] {
-        QTemporaryDir d;
-        labsim::Server s(d.path());
-        const int p = s.start();
-        s.stop();
-        return p;
-    }();
+    const int closedPort = zk::test::closedPort();
+    ASSERT_GT(closedPort, 0);
     struct Row {
         const char* name;
         std::optional<Rule> rule; // on index.php

@@ -5,60 +5,34 @@
 // main window, the login, the format window, the pick-up window, the review
 // and the sending window run their own modal loops and are worked through
 // their controls. Then what the lab stored, the archive and the clean-up.
-#include "Server.h"
-#include "ShownRecorder.h"
-#include "TestSupport.h"
-#include "app/Globals.h"
-#include "app/Main.h"
+#include "RoadFixture.h"
 #include "app/Options.h"
 #include "compose/Edycja.h"
 #include "compose/rules/PhotoOps.h"
 #include "lab/Data.h"
 #include "lab/Leci.h"
-#include "lab/Logowanie.h"
-#include "lab/Wysylaniethread.h"
 #include "lab/rules/OrderDescription.h"
-#include "order/Odbior.h"
-#include "order/Wybrane.h"
 #include "platform/image/Codecs.h"
 #include "platform/text/Win1250.h"
-#include "platform/ui/FolderTree.h"
 #include "platform/ui/Messages.h"
-#include "platform/ui/ThumbList.h"
-#include "smoke/RoadDriving.h"
 #include "widgets/Questions.h"
-#include "widgets/Wcbutton.h"
 
-#include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTableWidget>
-#include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
-#include <functional>
 #include <map>
-#include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace {
 
-using zk::Caption;
-using namespace std::chrono_literals;
 using road::clickItem;
-using road::indexOfCaption;
-using road::photoImage;
 using road::press;
+using road::Wish;
+using zk::Caption;
 
-const QString kDemo = QStringLiteral(ZK_SOURCE_DIR "/tools/labsim/demo");
 const QString kPoint = QString::fromUtf8("Studio Piotrkowska, ul. Piotrkowska 100");
 const QString kCaption = QString::fromUtf8("Zenkavo Client 3.67p (zalogowany jako demo)");
 
@@ -78,69 +52,19 @@ std::string cp1250(const QString& text)
     return zk::toWin1250(text).toStdString();
 }
 
-// The window's driver runs inside its modal loop; one that fails fatally
-// ends every modal loop, so the road never hangs.
-void whenWaiting(zk::Form* form, std::function<void()> fn)
-{
-    road::whenWaiting(form, std::move(fn), [] {
-        if (::testing::Test::HasFatalFailure())
-            zk::Form::requestQuit();
-    });
-}
-
-// What the customer wants of one photo in the format window.
-struct Wish {
-    QString file;
-    QString surface; // as captioned under the surface pictures
-    QString format;
-    int copies;
-};
-
-class OrderRoad : public ::testing::Test, public zk::test::ShownRecorder {
+class OrderRoad : public road::LabRoadFixture {
 protected:
     void SetUp() override
     {
-        labsim::Config config;
-        config.dataDir = kDemo;
-        config.storeDir = store.path();
-        server = std::make_unique<labsim::Server>(config);
-        port = server->start();
-        ASSERT_GT(port, 0);
-        qputenv("ZENKAVO_LAB_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(port));
-
-        zk::Form::setModalHandler([this](zk::Form& f) { return answer(f); });
-        // The first login brings the format catalogue, after which the
-        // program would start afresh; here it simply goes on.
-        TFLogin::setRestartHandler([this] { ++restarts; });
-        TWysylanie::setTerminateAppHandler([this] { ++quits; });
-
-        createGlobals();
-        A->Show();
-        ASSERT_TRUE(QTest::qWaitFor([] { return !A->FirstActivation; }, 20000));
-        ASSERT_TRUE(A->SendThread);
-        // A refused photo is tried again after these pauses.
-        A->SendThread->setRetryPauses(2ms, 10ms);
-    }
-
-    void TearDown() override
-    {
-        destroyGlobals();
-        server->stop();
-        zk::Form::setModalHandler({});
-        TFLogin::setRestartHandler({});
-        TWysylanie::setTerminateAppHandler({});
-        qunsetenv("ZENKAVO_LAB_SERVER");
+        LabRoadFixture::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        start();
     }
 
     // The dialogs: the small questions by script, the big windows for real.
-    std::optional<int> answer(zk::Form& f)
+    std::optional<int> answer(zk::Form& f) override
     {
-        shown << f.objectName();
         auto by = [&f](const char* button) { return static_cast<TBorderlessDialog&>(f).answerByButton(button); };
-        if (&f == FLogin) {
-            whenWaiting(FLogin, [] { logIn(); });
-            return std::nullopt;
-        }
         if (&f == FWersja)
             return by("CheckBtn"); // professional
         if (&f == FWymus)
@@ -181,34 +105,21 @@ protected:
             whenWaiting(FEdit, [this] { whenEditorReady(inEditor); });
             return std::nullopt;
         }
-        return zk::mrCancel;
-    }
-
-    // The login window through its fields and button.
-    static void logIn()
-    {
-        FLogin->Edit1->clear();
-        FLogin->Edit2->clear();
-        QTest::keyClicks(FLogin->Edit1, "demo");
-        QTest::keyClicks(FLogin->Edit2, "demo");
-        press(FLogin->LoginBtn);
+        return LabRoadFixture::answer(f);
     }
 
     // Three photos: a landscape JPEG, a PNG and a portrait JPEG.
     void makePhotos()
     {
-        zk::test::writeAll(photos.filePath("a.jpg"), zk::encodeJpeg(photoImage({1200, 800}, 1), 90).value());
-        ASSERT_TRUE(photoImage({900, 600}, 2).save(photos.filePath("b.png"), "PNG"));
-        zk::test::writeAll(photos.filePath("c.jpg"), zk::encodeJpeg(photoImage({1000, 2000}, 3), 90).value());
+        zk::test::writeAll(photos.filePath("a.jpg"), zk::encodeJpeg(zk::test::photoImage({1200, 800}, 1), 90).value());
+        ASSERT_TRUE(zk::test::photoImage({900, 600}, 2).save(photos.filePath("b.png"), "PNG"));
+        zk::test::writeAll(photos.filePath("c.jpg"), zk::encodeJpeg(zk::test::photoImage({1000, 2000}, 3), 90).value());
     }
 
     // The folder chosen in the tree, its photos listed and all of them added.
     void addFolder()
     {
-        A->Kata->setCurrentIndex(A->Kata->indexOfPath(photos.path()));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [] { return !A->AddingPhotos && A->ScanThread == nullptr && A->Lista->count() == 3; }, 20000));
-        A->DodajAllBtnClick();
+        addPhotosFolder(3);
         ASSERT_EQ(A->Multi->count(), 3);
     }
 
@@ -229,22 +140,9 @@ protected:
         TFWybrane* w = FWybrane;
         if (beforeFormats)
             beforeFormats();
-        for (const Wish& wish : wishes) {
-            int photo = -1;
-            for (int i = 0; i < w->Multi->count(); ++i)
-                if (QFileInfo(w->Multi->fileName(i)).fileName() == wish.file)
-                    photo = i;
-            ASSERT_GE(photo, 0) << wish.file.toStdString();
-            clickItem(w->Multi, photo);
-            w->Kopie->selectAll();
-            QTest::keyClicks(w->Kopie, QString::number(wish.copies));
-            const int surface = indexOfCaption(w->Papier, wish.surface);
-            ASSERT_GE(surface, 0) << wish.surface.toStdString();
-            clickItem(w->Papier, surface);
-            const int format = indexOfCaption(w->Formaty, wish.format);
-            ASSERT_GE(format, 0) << wish.format.toStdString();
-            clickItem(w->Formaty, format);
-        }
+        chooseWishes(wishes);
+        if (HasFatalFailure())
+            return;
         for (int i = 0; i < w->Multi->count(); ++i)
             orderCaptions[QFileInfo(w->Multi->fileName(i)).fileName()] = {w->Multi->caption(i, Caption::Info),
                                                                           w->Multi->caption(i, Caption::Top)};
@@ -258,10 +156,9 @@ protected:
 
     void choosePickUpPoint()
     {
-        const int city = FOdbior->Miasto->findText(QString::fromUtf8("Łódź"));
-        ASSERT_GE(city, 0);
-        FOdbior->Miasto->setCurrentIndex(city);
-        emit FOdbior->Miasto->activated(city);
+        chooseCity(QString::fromUtf8("Łódź"));
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(FOdbior->Punkt->currentText(), kPoint);
         press(FOdbior->DalejBtn);
     }
@@ -280,12 +177,6 @@ protected:
         return QDir(home.file("Temp")).entryList({"*.ftn", "*.jpg"}, QDir::Files | QDir::Hidden, QDir::Name);
     }
 
-    zk::test::TempHome home;
-    QTemporaryDir store;
-    QTemporaryDir photos{QDir::homePath() + "/zdjecia-XXXXXX"}; // reachable from the tree
-    std::unique_ptr<labsim::Server> server;
-    int port = -1;
-
     // The script.
     std::vector<Wish> wishes = {
         {"a.jpg", QString::fromUtf8("błysk"), "10x15", 2},
@@ -299,9 +190,6 @@ protected:
     std::function<void()> inEditor;      // inside the photo editor's loop, its photo loaded
 
     // What the windows showed.
-    QStringList shown;
-    int restarts = 0;
-    int quits = 0;
     QStringList orderFiles;
     std::map<QString, std::pair<QString, QString>> orderCaptions; // format, copies
     QStringList reviewTexts;

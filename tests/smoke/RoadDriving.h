@@ -11,33 +11,11 @@
 #include <QTest>
 #include <QTimer>
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
 
 namespace road {
-
-// A photo-like picture: gradients with a little noise, different per seed,
-// so that JPEG files of it are of a realistic size.
-inline QImage photoImage(QSize size, int seed)
-{
-    QImage img(size, QImage::Format_RGB888);
-    quint32 state = 0x2545F491u ^ quint32(seed * 7919);
-    for (int y = 0; y < size.height(); ++y) {
-        uchar* row = img.scanLine(y);
-        for (int x = 0; x < size.width(); ++x) {
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            const int noise = int(state % 7) - 3;
-            row[3 * x] = uchar(std::clamp(255 * x / size.width() + noise, 0, 255));
-            row[3 * x + 1] = uchar(std::clamp(255 * y / size.height() + noise, 0, 255));
-            row[3 * x + 2] = uchar(std::clamp(seed * 60 + noise, 0, 255));
-        }
-    }
-    return img;
-}
 
 // Runs fn once inside the window's coming modal loop, once its activation has
 // ended: at the start of a waiting turn of its own loop after the turn that

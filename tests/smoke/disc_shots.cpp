@@ -5,6 +5,7 @@
 //
 // Usage: disc_shots OUT_DIR, with ZENKAVO_HOME and ZENKAVO_DISC_IMAGE set.
 // Writes OUT_DIR/disc_window.png; exits 0 when the image file holds the order.
+#include "TestSupport.h"
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "disc/Cdunit.h"
@@ -88,7 +89,7 @@ bool addPhoto(zk::ThumbList* list, const QString& name, const QString& formatCap
 {
     const QString path = zk::AppFile("photos/" + name);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    const QImage picture = road::photoImage({900, 600}, seed);
+    const QImage picture = zk::test::photoImage({900, 600}, seed);
     bool ok = false;
     if (name.endsWith(".png")) {
         ok = picture.save(path, "PNG");

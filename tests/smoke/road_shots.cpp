@@ -17,6 +17,7 @@
 // editor_redeye.png of its two modes), sending_window.png and
 // archive_window.png; exits 0 when the order was sent, the main window came
 // back with an empty order and the archive window showed the order.
+#include "TestSupport.h"
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "app/Options.h"
@@ -284,12 +285,12 @@ std::optional<int> answer(zk::Form& f)
 bool makePhotos(const QString& folder)
 {
     QDir().mkpath(folder);
-    const auto a = zk::encodeJpeg(road::photoImage({1200, 800}, 1), 90);
-    const auto c = zk::encodeJpeg(road::photoImage({1000, 2000}, 3), 90);
+    const auto a = zk::encodeJpeg(zk::test::photoImage({1200, 800}, 1), 90);
+    const auto c = zk::encodeJpeg(zk::test::photoImage({1000, 2000}, 3), 90);
     QFile fa(folder + "/a.jpg");
     QFile fc(folder + "/c.jpg");
     return a && c && fa.open(QIODevice::WriteOnly) && fa.write(*a) == a->size() && fc.open(QIODevice::WriteOnly) &&
-           fc.write(*c) == c->size() && road::photoImage({900, 600}, 2).save(folder + "/b.png", "PNG");
+           fc.write(*c) == c->size() && zk::test::photoImage({900, 600}, 2).save(folder + "/b.png", "PNG");
 }
 
 } // namespace

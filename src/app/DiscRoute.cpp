@@ -4,7 +4,6 @@
 #include "app/HandOff.h"
 #include "app/Main.h"
 #include "disc/Cdunit.h"
-#include "order/Odbior.h"
 #include "order/Wybrane.h"
 #include "order/rules/Opis.h"
 #include "platform/ui/ThumbList.h"
@@ -24,8 +23,6 @@ public:
         if (A)
             order.Caption = A->windowTitle();
         order.options = TakeOrderOptions();
-        if (FOdbior)
-            order.options.Uwagi = FOdbior->Uwagi->toPlainText();
         if (zk::ThumbList* list = orderList()) {
             for (int i = 0; i < list->count(); ++i) {
                 DiscPhoto p;

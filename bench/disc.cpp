@@ -130,9 +130,9 @@ double burnOnce(const QString& cache, const QString& work, double& prepared)
     auto host = std::make_unique<BenchHost>();
     BenchHost* h = host.get();
     h->order.Caption = "Zenkavo Client 3.67p";
-    h->order.PaperCode = 1;
-    h->order.pickUp.PointSymbol = "LDZ1";
-    h->order.pickUp.Miasto = QString::fromUtf8("Łódź");
+    h->order.options.PaperCode = 1;
+    h->order.options.delivery.PointSymbol = "LDZ1";
+    h->order.options.Miasto = QString::fromUtf8("Łódź");
     for (int i = 0; i < kPhotos; ++i)
         h->order.photos.push_back(
             {photoPath(cache, i), QString::fromUtf8("10x15 błyszczący"), "Liczba kopii: 1", false});

@@ -279,18 +279,19 @@ int main(int argc, char** argv)
     const QString url = QString("http://127.0.0.1:%1/~proto3/upload.php").arg(port);
     for (int i = 0; i < kCount; ++i) {
         const UploadPhoto p = PrepareUploadPhoto({photos[i], kFormat, false, false});
+        OrderOptions options;
+        options.PaperCode = 1;
         UploadBodyInput in;
         in.uploadName = UploadName(photos[i], i);
         in.photo = p.photo;
         in.thumbnail = p.thumbnail;
         in.SessionId = session;
-        in.PaperCode = 1;
         in.format = kFormat;
         in.surface = QString::fromUtf8("Błysk");
         in.CopiesCaption = "Liczba kopii: 1";
         in.place = {"PKS", kLabPickUpText};
         in.ProgramVersion = 367;
-        const UploadBodyResult body = BuildUploadBody(in);
+        const UploadBodyResult body = BuildUploadBody(options, in);
         const QString file = out.path() + QString("/body%1").arg(i);
         QFile f(file);
         if (!body.ok() || !f.open(QIODevice::WriteOnly) || f.write(body.body->toByteArray()) != body.body->size())

@@ -1,9 +1,9 @@
 #include "app/DiscRoute.h"
 
 #include "app/Globals.h"
+#include "app/HandOff.h"
 #include "app/Main.h"
 #include "disc/Cdunit.h"
-#include "order/Odbior.h"
 #include "order/Wybrane.h"
 #include "order/rules/Opis.h"
 #include "platform/ui/ThumbList.h"
@@ -11,8 +11,6 @@
 #include "widgets/Questions.h"
 #include "widgets/Wcbutton.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QFileInfo>
 
 namespace {
@@ -24,25 +22,7 @@ public:
         DiscOrder order;
         if (A)
             order.Caption = A->windowTitle();
-        if (FWybrane) {
-            order.PaperCode = FWybrane->PaperCode;
-            order.WymusBox = FWybrane->WymusBox->isChecked();
-        }
-        if (FDoWyslania)
-            order.SzyfrBox = FDoWyslania->SzyfrBox->isChecked();
-        if (FOdbior) {
-            const DeliveryChoice d = FOdbior->deliveryChoice();
-            order.pickUp.PointSymbol = d.PointSymbol;
-            order.pickUp.Punkt = d.Punkt;
-            order.pickUp.PocztaBox = d.PocztaBox;
-            order.pickUp.InnyBox = d.InnyBox;
-            order.pickUp.Adres = d.Adres;
-            order.pickUp.Miasto = FOdbior->Miasto->currentText();
-            order.FakturaBox = FOdbior->FakturaBox->Down();
-            order.Ramka4Box = FOdbior->Ramka4Box->Down();
-            order.Ramka10Box = FOdbior->Ramka10Box->Down();
-            order.Uwagi = FOdbior->Uwagi->toPlainText();
-        }
+        order.options = TakeOrderOptions();
         if (zk::ThumbList* list = orderList()) {
             for (int i = 0; i < list->count(); ++i) {
                 DiscPhoto p;

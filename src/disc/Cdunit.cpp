@@ -255,7 +255,7 @@ void TFCD::startBurn()
     zk::removeMatching(temp, QStringLiteral("*.ftn"));
 
     const DiscOrder order = host_->TakeOrder();
-    const OrderPlace place = TakeOrderPlace(order.pickUp, OrderDescriptionWriter::Disc);
+    const OrderPlace place = TakeOrderPlace(order.options, OrderDescriptionWriter::Disc);
     QString surface;
     for (size_t i = 0; i < order.photos.size(); ++i) {
         if (!addPhoto(order, place, i, temp, surface))

@@ -2,11 +2,11 @@
 #include "order/rules/Edition.h"
 
 #include "app/Globals.h"
+#include "app/HandOff.h"
 #include "app/Main.h"
 #include "lab/Data.h"
 #include "lab/Leci.h"
 #include "lab/rules/TempNames.h"
-#include "order/Odbior.h"
 #include "order/Wybrane.h"
 #include "order/rules/Captions.h"
 #include "order/rules/Opis.h"
@@ -17,16 +17,13 @@
 #include "platform/image/Codecs.h"
 #include "platform/ui/ThumbList.h"
 #include "widgets/Questions.h"
-#include "widgets/Wcbutton.h"
 
-#include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 
 #include <algorithm>
@@ -79,28 +76,14 @@ RunInputs TakeRunInputs()
         in.Caption = A->windowTitle();
         in.MailOnlyEdition = CurrentEdition().MailOnlyEdition;
         in.LabBrand = CurrentEdition().LabBrand;
-        in.ProfessionalMode = A->ProfessionalMode;
-        in.MoreSaturation = A->MoreSaturation;
         in.NewOrderSession = A->NewOrderSession;
         in.PriceVariant = CurrentEdition().PriceVariant;
         in.ProgramVersion = CurrentEdition().ProgramVersion;
     }
-    if (FWybrane) {
-        in.PaperCode = FWybrane->PaperCode;
+    if (FWybrane)
         in.ServiceKind = FWybrane->ServiceKind;
-        in.WymusBox = FWybrane->WymusBox->isChecked();
-    }
-    if (FOdbior) {
-        in.delivery = FOdbior->deliveryChoice();
-        in.FakturaBox = FOdbior->FakturaBox->Down();
-        in.Ramka4Box = FOdbior->Ramka4Box->Down();
-        in.Ramka10Box = FOdbior->Ramka10Box->Down();
-        in.RamkaKolor = FOdbior->RamkaKolor->ItemIndex();
-        in.Uwagi = FOdbior->Uwagi->Text();
-    }
-    if (FDoWyslania)
-        in.SzyfrBox = FDoWyslania->SzyfrBox->isChecked();
-    if (zk::ThumbList* list = sourceListOf(in.PaperCode)) {
+    in.options = TakeOrderOptions();
+    if (zk::ThumbList* list = sourceListOf(in.options.PaperCode)) {
         in.sourceList = list;
         in.source.reserve(size_t(list->count()));
         for (int i = 0; i < list->count(); ++i) {
@@ -277,16 +260,8 @@ void SendRun::execute()
             surface = parts.surface;
         surfaces_.push_back(surface);
     }
-    if (!in_.MailOnlyEdition) {
-        PickUpChoice choice;
-        choice.PointSymbol = in_.delivery.PointSymbol;
-        choice.Punkt = in_.delivery.Punkt;
-        choice.PocztaBox = in_.delivery.PocztaBox;
-        choice.InnyBox = in_.delivery.InnyBox;
-        choice.Adres = in_.delivery.Adres;
-        choice.PriceVariant = in_.PriceVariant;
-        place_ = TakeOrderPlace(choice, OrderDescriptionWriter::Sending);
-    }
+    if (!in_.MailOnlyEdition)
+        place_ = TakeOrderPlace(in_.options, OrderDescriptionWriter::Sending, in_.PriceVariant);
 
     Step step = Step::Go;
     // An error that escapes a phase still ends the run properly.
@@ -352,19 +327,10 @@ SendRun::Prepared SendRun::prepareOne(int k)
     d.FormatCaption = photo.FormatCaption;
     d.CopiesCaption = photo.CopiesCaption;
     d.carriedSurface = carriedSurface(k);
-    d.PaperCode = in_.PaperCode;
     d.place = place_;
-    d.FakturaBox = in_.FakturaBox;
-    d.Ramka4Box = in_.Ramka4Box;
-    d.Ramka10Box = in_.Ramka10Box;
-    d.RamkaKolor = in_.RamkaKolor;
-    d.WymusBox = in_.WymusBox;
     d.WantProfile = photo.WantProfile;
-    d.ProfessionalMode = in_.ProfessionalMode;
-    d.MoreSaturation = in_.MoreSaturation;
-    d.SzyfrBox = in_.SzyfrBox;
     d.written = QDateTime::currentDateTime();
-    const OrderDescription description = WriteOrderDescription(d);
+    const OrderDescription description = WriteOrderDescription(in_.options, d);
     if (!SaveOrderDescription(names->description, description.bytes)) {
         qWarning("SendRun: cannot write %s", qPrintable(names->description));
         // A photo that needs no conversion goes on under its own name.

@@ -11,7 +11,7 @@
 #include "lab/Wysylaniethread.h"
 #include "lab/rules/OrderDescription.h"
 #include "order/rules/Order.h"
-#include "order/rules/Place.h"
+#include "order/rules/OrderOptions.h"
 
 #include <QPointer>
 #include <QString>
@@ -43,24 +43,13 @@ struct RunInputs {
     QString Caption;
     bool MailOnlyEdition = false;
     bool LabBrand = false;
-    bool ProfessionalMode = false;
-    bool MoreSaturation = false;
     bool NewOrderSession = false;
     int PriceVariant = 0;
     int ProgramVersion = 0;
     // Format window.
-    int PaperCode = PaperAgfa;
     int ServiceKind = ServicePrints;
-    bool WymusBox = false;
-    // Pick-up window.
-    DeliveryChoice delivery;
-    bool FakturaBox = false;
-    bool Ramka4Box = false;
-    bool Ramka10Box = false;
-    int RamkaKolor = -1;
-    QString Uwagi;
-    // Summary window.
-    bool SzyfrBox = false;
+    // The order's options (TakeOrderOptions).
+    OrderOptions options;
     // The source list (null when the order has none) and its photos.
     QPointer<zk::ThumbList> sourceList;
     std::vector<SourcePhoto> source;

@@ -27,6 +27,7 @@ namespace {
 struct UploadJob {
     QString path;
     int sourceIndex = 0;
+    OrderOptions options;
     UploadBodyInput body; // every field but the photo, the thumbnail and the name
     QString formatCaption;
     QString carriedSurface;
@@ -56,7 +57,7 @@ PreparedUpload prepareUpload(UploadJob job)
         in.thumbnail = photo.thumbnail;
         in.format = format.format;
         in.surface = format.surface;
-        UploadBodyResult built = BuildUploadBody(in);
+        UploadBodyResult built = BuildUploadBody(job.options, in);
         if (built.ok())
             out.body = std::move(built.body);
         else
@@ -97,7 +98,8 @@ SendRun::Step SendRun::upload()
         status(QStringLiteral("Nieprawidłowy plik."));
         return Step::Stop;
     }
-    const std::optional<ServerRow> server = ChooseUploadServer(*servers, in_.PaperCode, in_.ServiceKind, in_.LabBrand);
+    const std::optional<ServerRow> server =
+        ChooseUploadServer(*servers, in_.options.PaperCode, in_.ServiceKind, in_.LabBrand);
     status(QStringLiteral("Wysyłanie do domyślnego serwera."));
     if (!server) {
         qWarning("SendRun: no server takes this order");
@@ -116,17 +118,7 @@ SendRun::Step SendRun::upload()
 
     UploadBodyInput fields;
     fields.SessionId = sessionId;
-    fields.PaperCode = in_.PaperCode;
     fields.place = place_;
-    fields.FakturaBox = in_.FakturaBox;
-    fields.Ramka4Box = in_.Ramka4Box;
-    fields.Ramka10Box = in_.Ramka10Box;
-    fields.RamkaKolor = in_.RamkaKolor;
-    fields.WymusBox = in_.WymusBox;
-    fields.ProfessionalMode = in_.ProfessionalMode;
-    fields.MoreSaturation = in_.MoreSaturation;
-    fields.SzyfrBox = in_.SzyfrBox;
-    fields.Uwagi = in_.Uwagi;
     fields.ProgramVersion = in_.ProgramVersion;
 
     // Queue item j stands for source item s + (photos accepted in this run) + j.
@@ -135,6 +127,7 @@ SendRun::Step SendRun::upload()
         UploadJob job;
         job.path = queue_[j];
         job.sourceIndex = s_ + accepted + int(j);
+        job.options = in_.options;
         job.body = fields;
         job.mailOnly = in_.MailOnlyEdition;
         if (job.sourceIndex < int(in_.source.size())) {

@@ -65,9 +65,12 @@ protected:
         road::press(w->Ramka10Box);
         QTest::keyClick(w, Qt::Key_F10);
         ASSERT_TRUE(w->Uwagi->isVisible());
-        // Typed key by key, Polish letters too.
+        // Typed key by key, Polish letters too, over two lines: the line break
+        // is the memo's CR LF, as the send reads it.
         for (const QChar c : QString::fromUtf8("Proszę = szybko"))
             QTest::sendKeyEvent(QTest::Click, w->Uwagi, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::keyClick(w->Uwagi, Qt::Key_Return);
+        QTest::keyClicks(w->Uwagi, "pilnie");
         road::press(w->Nagraj);
     }
 
@@ -143,7 +146,7 @@ TEST_F(DiscRoad, AnOrderIsBurntToAnImageFileThatReadsBackAsTheOrder)
                            QString("FORMAT=") + format,
                            QString::fromUtf8("GRAD=") + QString::fromUtf8(surface),
                            "PAPIER=Kodak",
-                           "Prosze _ szybko",
+                           "Prosze _ szybko  pilnie",
                            "KOPIE=" + QString::number(copies),
                            "PUNKTABR=LDZ1",
                            QString::fromUtf8("PUNKT=Łódź"),

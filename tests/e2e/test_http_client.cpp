@@ -507,16 +507,17 @@ TEST(SlowLink, APhotoArrivesOnceAndWholeAndTheBarFollowsWhatTheLabRead)
     constexpr int kRate = 16 * 1024;
     server.setRule("upload.php", Rule::slowRead(kRate));
 
+    OrderOptions options;
+    options.PaperCode = 1;
     UploadBodyInput in;
     in.uploadName = UploadName("slow.jpg", 0);
     in.photo = QByteArray("\xFF\xD8") + QByteArray(1'000'000, 'p') + QByteArray("\xFF\xD9");
     in.thumbnail = QByteArray("\xFF\xD8small\xFF\xD9");
     in.SessionId = 1001;
-    in.PaperCode = 1;
     in.format = "10x15";
     in.CopiesCaption = "Liczba kopii: 1";
     in.ProgramVersion = 367;
-    const UploadBodyResult built = BuildUploadBody(in);
+    const UploadBodyResult built = BuildUploadBody(options, in);
     ASSERT_TRUE(built.ok());
     const UploadBody& body = *built.body;
 

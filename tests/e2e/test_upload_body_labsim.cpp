@@ -28,9 +28,17 @@ std::string str(const QByteArray& bytes)
 
 struct Case {
     const char* what;
+    OrderOptions options;
     UploadBodyInput input;
     std::vector<labsim::Field> fields; // every field, in body order
 };
+
+OrderOptions baseOptions()
+{
+    OrderOptions o;
+    o.PaperCode = 1;
+    return o;
+}
 
 UploadBodyInput baseInput(const char* path, int sourceIndex)
 {
@@ -41,7 +49,6 @@ UploadBodyInput baseInput(const char* path, int sourceIndex)
     if (IsJpegUpload(QString::fromUtf8(path)))
         in.thumbnail = QByteArray("\xFF\xD8small\xFF\xD9");
     in.SessionId = 1001;
-    in.PaperCode = 1;
     const UploadFormat f = SplitUploadFormat(QString::fromUtf8("10x...30 błyszczący"), {});
     in.format = f.format;
     in.surface = f.surface;
@@ -56,17 +63,19 @@ std::vector<Case> cases()
     std::vector<Case> out;
     {
         UploadBodyInput in = baseInput("/home/jan/Łąka żółta.JPG", 6);
-        in.Ramka4Box = true;
-        in.Ramka10Box = true;
-        in.RamkaKolor = 2;
-        in.FakturaBox = true;
-        in.WymusBox = true;
-        in.ProfessionalMode = true;
-        in.MoreSaturation = true;
-        in.SzyfrBox = true;
-        in.Uwagi = QString::fromUtf8("Proszę\r\nszybko");
+        OrderOptions o = baseOptions();
+        o.Ramka4Box = true;
+        o.Ramka10Box = true;
+        o.RamkaKolor = 2;
+        o.FakturaBox = true;
+        o.WymusBox = true;
+        o.ProfessionalMode = true;
+        o.MoreSaturation = true;
+        o.SzyfrBox = true;
+        o.Uwagi = QString::fromUtf8("Proszę\r\nszybko");
         const std::string name = cp1250("007_Łaka zolta.JPG");
         out.push_back({"print, every field",
+                       o,
                        in,
                        {{"orginalnanazwa", {name}},
                         {"sesja", {"1001"}},
@@ -87,11 +96,13 @@ std::vector<Case> cases()
     }
     {
         UploadBodyInput in = baseInput("/home/jan/Cennik.pdf", 0);
-        in.PaperCode = 2;
+        OrderOptions o = baseOptions();
+        o.PaperCode = 2;
         in.surface.clear();
         in.WantProfile = true;
         in.place = {QStringLiteral("YYY"), QString::fromUtf8("ul. Długa 5\n31-147 Kraków")};
         out.push_back({"PDF, paper without code, no surface",
+                       o,
                        in,
                        {{"orginalnanazwa", {"001_Cennik.pdf"}},
                         {"sesja", {"1001"}},
@@ -111,12 +122,14 @@ std::vector<Case> cases()
     }
     {
         UploadBodyInput in = baseInput("/home/jan/kubek.jpg", 1);
-        in.PaperCode = 10;
+        OrderOptions o = baseOptions();
+        o.PaperCode = 10;
         in.FormatName = QString::fromUtf8("Kubek biały");
         in.CopiesCaption = QString::fromUtf8("Ilość: 5");
         in.SessionId = 0;
-        in.ProfessionalMode = true;
+        o.ProfessionalMode = true;
         out.push_back({"product",
+                       o,
                        in,
                        {{"orginalnanazwa", {"002_kubek.jpg"}},
                         {"sesja", {"0"}},
@@ -140,7 +153,7 @@ std::vector<Case> cases()
 TEST(UploadBodyLabsim, TheLabReadsBackEveryField)
 {
     for (const Case& c : cases()) {
-        const UploadBodyResult built = BuildUploadBody(c.input);
+        const UploadBodyResult built = BuildUploadBody(c.options, c.input);
         ASSERT_TRUE(built.ok()) << c.what << ": " << built.error.toStdString();
         const QByteArray body = built.body->toByteArray();
         const labsim::ParseResult parsed = labsim::parseUploadBody(std::string_view(body.constData(), body.size()));

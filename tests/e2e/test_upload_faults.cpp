@@ -352,7 +352,7 @@ TEST_F(UploadFaultsTest, AStreamedBodyIsSentWholeOrNotAtAll)
     in.thumbnail = expected(path, "10x15").thumbnail;
     in.format = "10x15";
     in.ProgramVersion = 367;
-    const UploadBody body = *BuildUploadBody(in).body;
+    const UploadBody body = *BuildUploadBody(OrderOptions{}, in).body;
     struct Case {
         const char* what;
         qint64 gives; // bytes the reader gives before it runs dry

@@ -64,7 +64,7 @@ struct DiscWindow : ::testing::Test, zk::test::ShownRecorder {
         auto h = std::make_unique<Host>();
         host = h.get();
         host->order.Caption = "Zenkavo Client 3.67p";
-        host->order.PaperCode = 1;
+        host->order.options.PaperCode = 1;
         w = std::make_unique<TFCD>(std::move(h));
         freshBurner();
     }

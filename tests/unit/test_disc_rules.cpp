@@ -106,9 +106,9 @@ TEST(DiscPhotos, DescriptionTakesEveryFieldOfTheOrder)
     const QDateTime at(QDate(2026, 3, 4), QTime(5, 6, 7));
     DiscOrder base;
     base.Caption = "Zenkavo Client 3.67p";
-    base.PaperCode = 1;
-    base.pickUp.Miasto = QString::fromUtf8("Łódź");
-    base.pickUp.PointSymbol = "LDZ1";
+    base.options.PaperCode = 1;
+    base.options.Miasto = QString::fromUtf8("Łódź");
+    base.options.delivery.PointSymbol = "LDZ1";
     const DiscPhoto photo{"/p/a.jpg", QString::fromUtf8("10x...30 błyszczący"), "Liczba kopii: 2", false};
     const QStringList plain{"[Zenkavo Client 3.67p]",
                             "FORMAT=10x15",
@@ -133,22 +133,24 @@ TEST(DiscPhotos, DescriptionTakesEveryFieldOfTheOrder)
     };
     const Case cases[] = {
         {"plain", [](DiscOrder&, DiscPhoto&) {}, [](QStringList&) {}},
-        {"invoice", [](DiscOrder& o, DiscPhoto&) { o.FakturaBox = true; }, [](QStringList& l) { l[8] = "FAKTURA=1"; }},
-        {"both borders", [](DiscOrder& o, DiscPhoto&) { o.Ramka4Box = o.Ramka10Box = true; },
+        {"invoice", [](DiscOrder& o, DiscPhoto&) { o.options.FakturaBox = true; },
+         [](QStringList& l) { l[8] = "FAKTURA=1"; }},
+        {"both borders", [](DiscOrder& o, DiscPhoto&) { o.options.Ramka4Box = o.options.Ramka10Box = true; },
          [](QStringList& l) { l.replace(9, "RAMKA=1"), l.insert(10, "RAMKA=2"); }},
         {"profile", [](DiscOrder&, DiscPhoto& p) { p.WantProfile = true; },
          [](QStringList& l) { l[10] = "CHCEPROFIL=1"; }},
-        {"encryption box", [](DiscOrder& o, DiscPhoto&) { o.SzyfrBox = true; },
+        {"encryption box", [](DiscOrder& o, DiscPhoto&) { o.options.SzyfrBox = true; },
          [](QStringList& l) { l[11] = "SZYFROWANY=1"; }},
-        {"forced format", [](DiscOrder& o, DiscPhoto&) { o.WymusBox = true; },
+        {"forced format", [](DiscOrder& o, DiscPhoto&) { o.options.WymusBox = true; },
          [](QStringList& l) { l[12] = "WYMUS=1"; }},
-        {"other address", [](DiscOrder& o, DiscPhoto&) { o.pickUp.InnyBox = true, o.pickUp.Adres = "ul. Polna 1"; },
+        {"other address",
+         [](DiscOrder& o, DiscPhoto&) { o.options.delivery.InnyBox = true, o.options.delivery.Adres = "ul. Polna 1"; },
          [](QStringList& l) { l[6] = "PUNKTABR=YYY", l[7] = "PUNKT=ul. Polna 1"; }},
-        {"post", [](DiscOrder& o, DiscPhoto&) { o.pickUp.PocztaBox = true; },
+        {"post", [](DiscOrder& o, DiscPhoto&) { o.options.delivery.PocztaBox = true; },
          [](QStringList& l) { l[6] = "PUNKTABR=XXX", l[7] = QString::fromUtf8("PUNKT=Odbiór na poczcie"); }},
-        {"remarks", [](DiscOrder& o, DiscPhoto&) { o.Uwagi = QString::fromUtf8("Proszę = szybko\r\nżółć"); },
+        {"remarks", [](DiscOrder& o, DiscPhoto&) { o.options.Uwagi = QString::fromUtf8("Proszę = szybko\r\nżółć"); },
          [](QStringList& l) { l[4] = "Prosze _ szybko  zolc"; }},
-        {"paper without a disc name", [](DiscOrder& o, DiscPhoto&) { o.PaperCode = 4; },
+        {"paper without a disc name", [](DiscOrder& o, DiscPhoto&) { o.options.PaperCode = 4; },
          [](QStringList& l) { l.removeAt(3); }},
     };
     for (const Case& c : cases) {
@@ -158,7 +160,7 @@ TEST(DiscPhotos, DescriptionTakesEveryFieldOfTheOrder)
         c.change(order, p);
         QStringList expected = plain;
         c.expect(expected);
-        const OrderPlace place = TakeOrderPlace(order.pickUp, OrderDescriptionWriter::Disc);
+        const OrderPlace place = TakeOrderPlace(order.options, OrderDescriptionWriter::Disc);
         const OrderDescription d = DiscDescription(order, place, p, QString(), at);
         EXPECT_EQ(d.lines, expected);
         EXPECT_EQ(ReadOrderDescription(d.bytes).lines, expected);

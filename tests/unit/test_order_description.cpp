@@ -26,15 +26,27 @@ QStringList u8(std::initializer_list<const char*> lines)
     return out;
 }
 
-OrderDescriptionInput printInput()
+// One photo's file as the tests make it: the order's options and the photo's
+// own input.
+struct Described {
+    OrderOptions options;
+    OrderDescriptionInput photo;
+};
+
+OrderDescription write(const Described& d)
 {
-    OrderDescriptionInput in;
-    in.Caption = kCaption;
-    in.FormatCaption = QString::fromUtf8("13x18 matowy");
-    in.CopiesCaption = QStringLiteral("Liczba kopii: 2");
-    in.PaperCode = 1;
-    in.place = {QStringLiteral("KRK1"), QString::fromUtf8("Kraków, ul. Długa 5")};
-    in.written = kWritten;
+    return WriteOrderDescription(d.options, d.photo);
+}
+
+Described printInput()
+{
+    Described in;
+    in.photo.Caption = kCaption;
+    in.photo.FormatCaption = QString::fromUtf8("13x18 matowy");
+    in.photo.CopiesCaption = QStringLiteral("Liczba kopii: 2");
+    in.options.PaperCode = 1;
+    in.photo.place = {QStringLiteral("KRK1"), QString::fromUtf8("Kraków, ul. Długa 5")};
+    in.photo.written = kWritten;
     return in;
 }
 
@@ -44,7 +56,7 @@ OrderDescriptionInput printInput()
 
 struct GoldenCase {
     const char* file;
-    OrderDescriptionInput input;
+    Described input;
     QStringList lines;
 };
 
@@ -54,17 +66,17 @@ std::vector<GoldenCase> goldenCases()
 
     { // A print order with every field: login caption, both borders, invoice, forced
       // format, professional mode with more saturation, encryption.
-        OrderDescriptionInput in = printInput();
-        in.Caption = QStringLiteral("Zenkavo Client 3.67p (zalogowany jako jan.kowalski)");
-        in.place = {QStringLiteral("KRK1"), QString::fromUtf8("Kraków, ul. Długa 5 – Foto Żółw")};
-        in.FakturaBox = true;
-        in.Ramka4Box = true;
-        in.Ramka10Box = true;
-        in.RamkaKolor = 1;
-        in.WymusBox = true;
-        in.ProfessionalMode = true;
-        in.MoreSaturation = true;
-        in.SzyfrBox = true;
+        Described in = printInput();
+        in.photo.Caption = QStringLiteral("Zenkavo Client 3.67p (zalogowany jako jan.kowalski)");
+        in.photo.place = {QStringLiteral("KRK1"), QString::fromUtf8("Kraków, ul. Długa 5 – Foto Żółw")};
+        in.options.FakturaBox = true;
+        in.options.Ramka4Box = true;
+        in.options.Ramka10Box = true;
+        in.options.RamkaKolor = 1;
+        in.options.WymusBox = true;
+        in.options.ProfessionalMode = true;
+        in.options.MoreSaturation = true;
+        in.options.SzyfrBox = true;
         cases.push_back({"print_full.ftn", in,
                          u8({"[Zenkavo Client 3.67p (zalogowany jako jan.kowalski)]", "FORMAT=13x18", "GRAD=Matowy",
                              "PAPIER=Kodak", "KOPIE=2", "PUNKTABR=KRK1", "PUNKT=Kraków, ul. Długa 5 – Foto Żółw",
@@ -72,11 +84,11 @@ std::vector<GoldenCase> goldenCases()
                              "SZYFROWANY=1", "ZLECENIE=0", "DATA=2009-08-12 10:30:05"})});
     }
     { // The first photo of a product run: no surface word, nothing carried; no point.
-        OrderDescriptionInput in = printInput();
-        in.FormatCaption = QString::fromUtf8("Cena: 12,50 zł");
-        in.CopiesCaption = QString::fromUtf8("Ilość: 5");
-        in.PaperCode = 10;
-        in.place = TakeOrderPlace({}, OrderDescriptionWriter::Sending);
+        Described in = printInput();
+        in.photo.FormatCaption = QString::fromUtf8("Cena: 12,50 zł");
+        in.photo.CopiesCaption = QString::fromUtf8("Ilość: 5");
+        in.options.PaperCode = 10;
+        in.photo.place = TakeOrderPlace({}, OrderDescriptionWriter::Sending);
         cases.push_back({"first_no_surface.ftn", in,
                          u8({"[Zenkavo Client 3.67p]", "FORMAT=Cena: 12,50 zł", "GRAD=", "PAPIER=Gadżety", "KOPIE=5",
                              "PUNKTABR=PKS", "PUNKT=Odbiór osobisty w laboratorium", "FAKTURA=0", "WYMUS=0",
@@ -84,16 +96,14 @@ std::vector<GoldenCase> goldenCases()
     }
     { // The placeholder format stays; a paper code without a name; post in price
       // variant 2; the photo's own profile wish.
-        OrderDescriptionInput in = printInput();
-        in.FormatCaption = QString::fromUtf8("10x...30 błyszczący");
-        in.CopiesCaption = QStringLiteral("Liczba kopii: 1");
-        in.PaperCode = 2;
-        PickUpChoice post;
-        post.PointSymbol = QStringLiteral("PARTNER");
-        post.PocztaBox = true;
-        post.PriceVariant = 2;
-        in.place = TakeOrderPlace(post, OrderDescriptionWriter::Sending);
-        in.WantProfile = true;
+        Described in = printInput();
+        in.photo.FormatCaption = QString::fromUtf8("10x...30 błyszczący");
+        in.photo.CopiesCaption = QStringLiteral("Liczba kopii: 1");
+        in.options.PaperCode = 2;
+        in.options.delivery.PointSymbol = QStringLiteral("PARTNER");
+        in.options.delivery.PocztaBox = true;
+        in.photo.place = TakeOrderPlace(in.options, OrderDescriptionWriter::Sending, 2);
+        in.photo.WantProfile = true;
         cases.push_back({"placeholder.ftn", in,
                          u8({"[Zenkavo Client 3.67p]", "FORMAT=10x...30", "GRAD=Błysk", "KOPIE=1", "PUNKTABR=PARTNER",
                              "PUNKT=Odbiór na poczcie", "FAKTURA=0", "WYMUS=0", "CHCEPROFIL=1", "SZYFROWANY=0",
@@ -101,20 +111,19 @@ std::vector<GoldenCase> goldenCases()
     }
     { // Another address, typed over two lines; the surface carried from the previous
       // photo; the photo book; one border; professional mode alone.
-        OrderDescriptionInput in = printInput();
-        in.FormatCaption = QStringLiteral("Album1");
-        in.carriedSurface = QStringLiteral("Jedwab");
-        in.CopiesCaption = QStringLiteral("Liczba kopii: 3");
-        in.PaperCode = 40;
-        PickUpChoice other;
-        other.PointSymbol = QStringLiteral("KRK1");
-        other.PocztaBox = true;
-        other.InnyBox = true;
-        other.Adres = QStringLiteral("ul. Polna 1\r\n00-001 Warszawa");
-        in.place = TakeOrderPlace(other, OrderDescriptionWriter::Sending);
-        in.Ramka10Box = true;
-        in.RamkaKolor = 0;
-        in.ProfessionalMode = true;
+        Described in = printInput();
+        in.photo.FormatCaption = QStringLiteral("Album1");
+        in.photo.carriedSurface = QStringLiteral("Jedwab");
+        in.photo.CopiesCaption = QStringLiteral("Liczba kopii: 3");
+        in.options.PaperCode = 40;
+        in.options.delivery.PointSymbol = QStringLiteral("KRK1");
+        in.options.delivery.PocztaBox = true;
+        in.options.delivery.InnyBox = true;
+        in.options.delivery.Adres = QStringLiteral("ul. Polna 1\r\n00-001 Warszawa");
+        in.photo.place = TakeOrderPlace(in.options, OrderDescriptionWriter::Sending);
+        in.options.Ramka10Box = true;
+        in.options.RamkaKolor = 0;
+        in.options.ProfessionalMode = true;
         cases.push_back(
             {"other_address.ftn", in,
              u8({"[Zenkavo Client 3.67p]", "FORMAT=Album1", "GRAD=Jedwab", "PAPIER=Albumy", "KOPIE=3", "PUNKTABR=YYY",
@@ -123,21 +132,20 @@ std::vector<GoldenCase> goldenCases()
     }
     { // The disc writer: placeholder resolved, cleaned remarks as a bare line,
       // RAMKA=0, its own order of lines and its own place rule.
-        OrderDescriptionInput in = printInput();
-        in.writer = OrderDescriptionWriter::Disc;
-        in.FormatCaption = QString::fromUtf8("10x...30 błyszczący");
-        in.CopiesCaption = QStringLiteral("Liczba kopii: 4");
-        PickUpChoice point;
-        point.PointSymbol = QStringLiteral("LDZ2");
-        point.Miasto = QString::fromUtf8("Łódź");
-        point.Punkt = QStringLiteral("Foto");
-        in.place = TakeOrderPlace(point, OrderDescriptionWriter::Disc);
-        in.Uwagi = QString::fromUtf8("Proszę o \"szybką\" realizację\r\nKOPIE=99");
-        in.FakturaBox = true;
-        in.WantProfile = true;
-        in.ProfessionalMode = true;
-        in.MoreSaturation = true;
-        in.SzyfrBox = true;
+        Described in = printInput();
+        in.photo.writer = OrderDescriptionWriter::Disc;
+        in.photo.FormatCaption = QString::fromUtf8("10x...30 błyszczący");
+        in.photo.CopiesCaption = QStringLiteral("Liczba kopii: 4");
+        in.options.delivery.PointSymbol = QStringLiteral("LDZ2");
+        in.options.delivery.Punkt = QStringLiteral("Foto");
+        in.options.Miasto = QString::fromUtf8("Łódź");
+        in.photo.place = TakeOrderPlace(in.options, OrderDescriptionWriter::Disc);
+        in.options.Uwagi = QString::fromUtf8("Proszę o \"szybką\" realizację\r\nKOPIE=99");
+        in.options.FakturaBox = true;
+        in.photo.WantProfile = true;
+        in.options.ProfessionalMode = true;
+        in.options.MoreSaturation = true;
+        in.options.SzyfrBox = true;
         cases.push_back(
             {"disc.ftn", in,
              u8({"[Zenkavo Client 3.67p]", "FORMAT=10x15", "GRAD=Błysk", "PAPIER=Kodak",
@@ -180,7 +188,7 @@ TEST(OrderDescriptionWriter, MatchesGoldenFiles)
 {
     const bool update = qEnvironmentVariableIsSet("ZK_UPDATE_GOLDEN");
     for (const GoldenCase& c : goldenCases()) {
-        const OrderDescription out = WriteOrderDescription(c.input);
+        const OrderDescription out = write(c.input);
         EXPECT_EQ(out.lines, c.lines) << c.file;
         if (update)
             zk::test::writeAll(goldenPath(c.file), out.bytes);
@@ -195,7 +203,7 @@ TEST(OrderDescriptionWriter, MatchesGoldenFiles)
 
 TEST(OrderDescriptionWriter, PlainTextIsWindows1250WithEveryLineEnded)
 {
-    const OrderDescription out = WriteOrderDescription(goldenCases()[0].input);
+    const OrderDescription out = write(goldenCases()[0].input);
     const QByteArray plain = QByteArray::fromBase64(QByteArray(out.bytes).replace("\r\n", ""));
     EXPECT_TRUE(plain.startsWith("[Zenkavo Client 3.67p (zalogowany jako jan.kowalski)]\r\nFORMAT=13x18\r\n"));
     EXPECT_TRUE(plain.endsWith("DATA=2009-08-12 10:30:05\r\n"));
@@ -237,13 +245,13 @@ TEST(OrderDescriptionWriter, SurfaceCarriesOverWithinARun)
         {"10x...30 błyszczący", "Błysk"},
         {"10x15", "Błysk"},
     };
-    OrderDescriptionInput in = printInput();
+    Described in = printInput();
     for (const auto& [caption, grad] : run) {
-        in.FormatCaption = QString::fromUtf8(caption);
-        const OrderDescription out = WriteOrderDescription(in);
+        in.photo.FormatCaption = QString::fromUtf8(caption);
+        const OrderDescription out = write(in);
         EXPECT_EQ(out.lines.at(2), QStringLiteral("GRAD=") + QString::fromUtf8(grad)) << caption;
         EXPECT_EQ(out.surface, QString::fromUtf8(grad)) << caption;
-        in.carriedSurface = out.surface;
+        in.photo.carriedSurface = out.surface;
     }
 }
 
@@ -270,11 +278,11 @@ TEST(OrderDescriptionWriter, PaperNamesByCode)
         {11, nullptr, nullptr},
     };
     for (const Case& c : cases) {
-        OrderDescriptionInput in = printInput();
-        in.PaperCode = c.code;
-        const auto sending = paperLine(WriteOrderDescription(in));
-        in.writer = OrderDescriptionWriter::Disc;
-        const auto disc = paperLine(WriteOrderDescription(in));
+        Described in = printInput();
+        in.options.PaperCode = c.code;
+        const auto sending = paperLine(write(in));
+        in.photo.writer = OrderDescriptionWriter::Disc;
+        const auto disc = paperLine(write(in));
         EXPECT_EQ(sending.value_or("-"), QString::fromUtf8(c.sending ? c.sending : "-")) << c.code;
         EXPECT_EQ(disc.value_or("-"), QString::fromUtf8(c.disc ? c.disc : "-")) << c.code;
     }
@@ -294,12 +302,12 @@ TEST(OrderDescriptionWriter, CopiesAndProfileWish)
         {30, "Ilość: 1", "1"},
     };
     for (const auto& c : copies) {
-        OrderDescriptionInput in = printInput();
-        in.PaperCode = c.code;
-        in.CopiesCaption = QString::fromUtf8(c.caption);
+        Described in = printInput();
+        in.options.PaperCode = c.code;
+        in.photo.CopiesCaption = QString::fromUtf8(c.caption);
         for (auto writer : {OrderDescriptionWriter::Sending, OrderDescriptionWriter::Disc}) {
-            in.writer = writer;
-            EXPECT_EQ(ReadOrderDescription(WriteOrderDescription(in).bytes).value("KOPIE"), c.copies) << c.caption;
+            in.photo.writer = writer;
+            EXPECT_EQ(ReadOrderDescription(write(in).bytes).value("KOPIE"), c.copies) << c.caption;
         }
     }
 
@@ -313,13 +321,13 @@ TEST(OrderDescriptionWriter, CopiesAndProfileWish)
         {false, true, false, "0", "0"}, {false, false, false, "3", "0"}, {false, false, true, "3", "0"},
     };
     for (const auto& p : profiles) {
-        OrderDescriptionInput in = printInput();
-        in.WantProfile = p.want;
-        in.ProfessionalMode = p.professional;
-        in.MoreSaturation = p.saturation;
-        EXPECT_EQ(ReadOrderDescription(WriteOrderDescription(in).bytes).value("CHCEPROFIL"), p.sending);
-        in.writer = OrderDescriptionWriter::Disc;
-        EXPECT_EQ(ReadOrderDescription(WriteOrderDescription(in).bytes).value("CHCEPROFIL"), p.disc);
+        Described in = printInput();
+        in.photo.WantProfile = p.want;
+        in.options.ProfessionalMode = p.professional;
+        in.options.MoreSaturation = p.saturation;
+        EXPECT_EQ(ReadOrderDescription(write(in).bytes).value("CHCEPROFIL"), p.sending);
+        in.photo.writer = OrderDescriptionWriter::Disc;
+        EXPECT_EQ(ReadOrderDescription(write(in).bytes).value("CHCEPROFIL"), p.disc);
     }
 }
 
@@ -337,26 +345,26 @@ TEST(OrderDescriptionWriter, BorderLines)
         {true, true, {"RAMKA=1", "RAMKA=2", "RAMKAKOLOR=5"}, {"RAMKA=1", "RAMKA=2"}},
     };
     for (const Case& c : cases) {
-        OrderDescriptionInput in = printInput();
-        in.Ramka4Box = c.four;
-        in.Ramka10Box = c.ten;
-        in.RamkaKolor = 5;
+        Described in = printInput();
+        in.options.Ramka4Box = c.four;
+        in.options.Ramka10Box = c.ten;
+        in.options.RamkaKolor = 5;
         const auto borders = [](const QStringList& lines) { return lines.filter(QRegularExpression("^RAMKA")); };
-        EXPECT_EQ(borders(WriteOrderDescription(in).lines), c.sending) << c.four << c.ten;
-        in.writer = OrderDescriptionWriter::Disc;
-        EXPECT_EQ(borders(WriteOrderDescription(in).lines), c.disc) << c.four << c.ten;
+        EXPECT_EQ(borders(write(in).lines), c.sending) << c.four << c.ten;
+        in.photo.writer = OrderDescriptionWriter::Disc;
+        EXPECT_EQ(borders(write(in).lines), c.disc) << c.four << c.ten;
     }
 }
 
 TEST(OrderDescriptionWriter, TypedTextCannotAddOrHideAKey)
 {
-    OrderDescriptionInput in = printInput();
-    in.Caption = QStringLiteral("Zenkavo\r\nKOPIE=7");
-    in.place = {QStringLiteral("YYY"), QStringLiteral("Polna 1\nKOPIE=99\rFORMAT=1x1")};
-    in.Uwagi = QStringLiteral("kopie=50\r\nWYMUS=1");
+    Described in = printInput();
+    in.photo.Caption = QStringLiteral("Zenkavo\r\nKOPIE=7");
+    in.photo.place = {QStringLiteral("YYY"), QStringLiteral("Polna 1\nKOPIE=99\rFORMAT=1x1")};
+    in.options.Uwagi = QStringLiteral("kopie=50\r\nWYMUS=1");
     for (auto writer : {OrderDescriptionWriter::Sending, OrderDescriptionWriter::Disc}) {
-        in.writer = writer;
-        const OrderDescription out = WriteOrderDescription(in);
+        in.photo.writer = writer;
+        const OrderDescription out = write(in);
         const OrderDescriptionText read = ReadOrderDescription(out.bytes);
         EXPECT_EQ(read.lines, out.lines);
         EXPECT_EQ(read.value("KOPIE"), "2");
@@ -365,15 +373,15 @@ TEST(OrderDescriptionWriter, TypedTextCannotAddOrHideAKey)
         EXPECT_EQ(read.value("PUNKT"), "Polna 1 KOPIE=99 FORMAT=1x1");
         EXPECT_EQ(read.lines.first(), "[Zenkavo  KOPIE=7]");
     }
-    in.writer = OrderDescriptionWriter::Disc;
-    EXPECT_TRUE(WriteOrderDescription(in).lines.contains("kopie_50  WYMUS_1"));
+    in.photo.writer = OrderDescriptionWriter::Disc;
+    EXPECT_TRUE(write(in).lines.contains("kopie_50  WYMUS_1"));
 }
 
 TEST(OrderDescriptionWriter, CharactersOutsideTheCodePageBecomeQuestionMarks)
 {
-    OrderDescriptionInput in = printInput();
-    in.place = {QStringLiteral("KRK1"), QString::fromUtf8("Café ☺ 😀 Łódź")};
-    const OrderDescriptionText read = ReadOrderDescription(WriteOrderDescription(in).bytes);
+    Described in = printInput();
+    in.photo.place = {QStringLiteral("KRK1"), QString::fromUtf8("Café ☺ 😀 Łódź")};
+    const OrderDescriptionText read = ReadOrderDescription(write(in).bytes);
     EXPECT_EQ(read.value("PUNKT"), QString::fromUtf8("Café ? ? Łódź"));
 }
 
@@ -384,36 +392,36 @@ TEST(TakeOrderPlace, LaterRulesReplaceEarlierOnes)
 {
     struct Case {
         const char* what;
-        PickUpChoice choice;
+        OrderOptions choice;
+        int priceVariant;
         OrderPlace sending;
         OrderPlace disc;
     };
     const QString lab = QStringLiteral("Lab, ul. Prosta 1");
     const QString post = QString::fromUtf8("Odbiór na poczcie");
-    auto choice = [](const char* symbol, bool poczta, bool inny, int variant) {
-        PickUpChoice c;
-        c.PointSymbol = QString::fromUtf8(symbol);
-        c.Punkt = QStringLiteral("Foto, ul. Krótka 2");
+    auto choice = [](const char* symbol, bool poczta, bool inny) {
+        OrderOptions c;
+        c.delivery.PointSymbol = QString::fromUtf8(symbol);
+        c.delivery.Punkt = QStringLiteral("Foto, ul. Krótka 2");
+        c.delivery.PocztaBox = poczta;
+        c.delivery.InnyBox = inny;
+        c.delivery.Adres = QStringLiteral("ul. Polna 1");
         c.Miasto = QStringLiteral("Kraków");
-        c.PocztaBox = poczta;
-        c.InnyBox = inny;
-        c.Adres = QStringLiteral("ul. Polna 1");
-        c.PriceVariant = variant;
         return c;
     };
     const Case cases[] = {
-        {"no point", choice("", false, false, 0), {"PKS", lab}, {"", "Kraków"}},
-        {"point", choice("KRK1", false, false, 0), {"KRK1", "Foto, ul. Krótka 2"}, {"KRK1", "Kraków"}},
-        {"partner point", choice("PARTNER", false, false, 2), {"PARTNER", "Foto, ul. Krótka 2"}, {"PARTNER", "Kraków"}},
-        {"post", choice("KRK1", true, false, 0), {"XXX", post}, {"XXX", post}},
-        {"post, variant 2", choice("PARTNER", true, false, 2), {"PARTNER", post}, {"XXX", post}},
-        {"post, variant 1", choice("KRK1", true, false, 1), {"XXX", post}, {"XXX", post}},
-        {"other address", choice("KRK1", true, true, 0), {"YYY", "ul. Polna 1"}, {"YYY", "ul. Polna 1"}},
-        {"other address, variant 2", choice("PARTNER", true, true, 2), {"YYY", "ul. Polna 1"}, {"YYY", "ul. Polna 1"}},
+        {"no point", choice("", false, false), 0, {"PKS", lab}, {"", "Kraków"}},
+        {"point", choice("KRK1", false, false), 0, {"KRK1", "Foto, ul. Krótka 2"}, {"KRK1", "Kraków"}},
+        {"partner point", choice("PARTNER", false, false), 2, {"PARTNER", "Foto, ul. Krótka 2"}, {"PARTNER", "Kraków"}},
+        {"post", choice("KRK1", true, false), 0, {"XXX", post}, {"XXX", post}},
+        {"post, variant 2", choice("PARTNER", true, false), 2, {"PARTNER", post}, {"XXX", post}},
+        {"post, variant 1", choice("KRK1", true, false), 1, {"XXX", post}, {"XXX", post}},
+        {"other address", choice("KRK1", true, true), 0, {"YYY", "ul. Polna 1"}, {"YYY", "ul. Polna 1"}},
+        {"other address, variant 2", choice("PARTNER", true, true), 2, {"YYY", "ul. Polna 1"}, {"YYY", "ul. Polna 1"}},
     };
     for (const Case& c : cases) {
-        const OrderPlace s = TakeOrderPlace(c.choice, OrderDescriptionWriter::Sending, lab);
-        const OrderPlace d = TakeOrderPlace(c.choice, OrderDescriptionWriter::Disc, lab);
+        const OrderPlace s = TakeOrderPlace(c.choice, OrderDescriptionWriter::Sending, c.priceVariant, lab);
+        const OrderPlace d = TakeOrderPlace(c.choice, OrderDescriptionWriter::Disc, c.priceVariant, lab);
         EXPECT_EQ(s.code, c.sending.code) << c.what;
         EXPECT_EQ(s.text, c.sending.text) << c.what;
         EXPECT_EQ(d.code, c.disc.code) << c.what;
@@ -464,7 +472,7 @@ TEST(ReadOrderDescription, KeysByNameRegardlessOfCaseFirstMatchWins)
 
 TEST(ReadOrderDescription, DamagedBase64GivesWhatItDecodesTo)
 {
-    const OrderDescription written = WriteOrderDescription(goldenCases()[0].input);
+    const OrderDescription written = write(goldenCases()[0].input);
 
     // Stray characters and lost line ends are skipped.
     QByteArray noisy = written.bytes;
@@ -485,8 +493,8 @@ TEST(ReadOrderDescription, DamagedBase64GivesWhatItDecodesTo)
 
 TEST(OrderDescriptionRoundTrip, EveryKeyReadsBackAsWritten)
 {
-    OrderDescriptionInput in = goldenCases()[0].input;
-    in.Uwagi = QString::fromUtf8("Uwaga: ź");
+    Described in = goldenCases()[0].input;
+    in.options.Uwagi = QString::fromUtf8("Uwaga: ź");
     struct Expect {
         const char* key;
         const char* sending;
@@ -502,8 +510,8 @@ TEST(OrderDescriptionRoundTrip, EveryKeyReadsBackAsWritten)
         {"ZLECENIE", "0", "0"},       {"DATA", "2009-08-12 10:30:05", "2009-08-12 10:30:05"},
     };
     for (auto writer : {OrderDescriptionWriter::Sending, OrderDescriptionWriter::Disc}) {
-        in.writer = writer;
-        const OrderDescription out = WriteOrderDescription(in);
+        in.photo.writer = writer;
+        const OrderDescription out = write(in);
         const OrderDescriptionText read = ReadOrderDescription(out.bytes);
         EXPECT_EQ(read.lines, out.lines);
         for (const Expect& k : keys) {
@@ -512,14 +520,14 @@ TEST(OrderDescriptionRoundTrip, EveryKeyReadsBackAsWritten)
         }
         EXPECT_EQ(read.lines.first(), "[Zenkavo Client 3.67p (zalogowany jako jan.kowalski)]");
     }
-    EXPECT_EQ(ReadOrderDescription(WriteOrderDescription(in).bytes).lines.at(4), QStringLiteral("Uwaga: z"));
+    EXPECT_EQ(ReadOrderDescription(write(in).bytes).lines.at(4), QStringLiteral("Uwaga: z"));
 }
 
 TEST(SaveOrderDescription, WritesWholeFilesOnly)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("a.ftn");
-    const QByteArray bytes = WriteOrderDescription(printInput()).bytes;
+    const QByteArray bytes = write(printInput()).bytes;
     ASSERT_TRUE(SaveOrderDescription(path, bytes));
     EXPECT_EQ(zk::test::readAll(path), bytes);
     ASSERT_TRUE(SaveOrderDescription(path, "QQ==\r\n"));

@@ -30,28 +30,39 @@ const QByteArray kPhoto = bytes("\xFF\xD8\xFF\xE0\0JFIF\r\n--77tordex77-7\r\n\xF
 const QByteArray kThumb = bytes("\xFF\xD8thumb\xFF\xD9");
 const QByteArray kPdf("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<<>>\nendobj\n%%EOF\n");
 
-UploadBodyInput printInput(const QString& file, int sourceIndex, const QString& formatCaption,
-                           const QString& carried = {})
+// One photo's body as the tests make it: the order's options and the photo's
+// own input.
+struct BodyInput {
+    OrderOptions options;
+    UploadBodyInput upload;
+};
+
+UploadBodyResult build(const BodyInput& in)
 {
-    UploadBodyInput in;
-    in.uploadName = UploadName(file, sourceIndex);
-    in.photo = kPhoto;
+    return BuildUploadBody(in.options, in.upload);
+}
+
+BodyInput printInput(const QString& file, int sourceIndex, const QString& formatCaption, const QString& carried = {})
+{
+    BodyInput in;
+    in.upload.uploadName = UploadName(file, sourceIndex);
+    in.upload.photo = kPhoto;
     if (IsJpegUpload(file))
-        in.thumbnail = kThumb;
-    in.SessionId = 4711;
-    in.PaperCode = 1;
+        in.upload.thumbnail = kThumb;
+    in.upload.SessionId = 4711;
+    in.options.PaperCode = 1;
     const UploadFormat f = SplitUploadFormat(formatCaption, carried);
-    in.format = f.format;
-    in.surface = f.surface;
-    in.CopiesCaption = QStringLiteral("Liczba kopii: 2");
-    in.place = {QStringLiteral("KRK1"), u8("Foto Rynek, ul. Floriańska 12")};
-    in.ProgramVersion = 367;
+    in.upload.format = f.format;
+    in.upload.surface = f.surface;
+    in.upload.CopiesCaption = QStringLiteral("Liczba kopii: 2");
+    in.upload.place = {QStringLiteral("KRK1"), u8("Foto Rynek, ul. Floriańska 12")};
+    in.upload.ProgramVersion = 367;
     return in;
 }
 
 struct GoldenCase {
     const char* file;
-    UploadBodyInput input;
+    BodyInput input;
 };
 
 // The golden bodies, checked by hand and read back by the test lab server's
@@ -63,60 +74,60 @@ std::vector<GoldenCase> goldenCases()
     { // Every field: placeholder caption, invoice, a border with its colour,
       // forced format, professional mode with more saturation, encryption,
       // remarks with quotes, Polish letters and a line break.
-        UploadBodyInput in = printInput(QStringLiteral("/home/jan/Zdjęcia/Rynek.jpg"), 4, u8("10x...30 błyszczący"));
-        in.FakturaBox = true;
-        in.Ramka4Box = true;
-        in.RamkaKolor = 3;
-        in.WymusBox = true;
-        in.ProfessionalMode = true;
-        in.MoreSaturation = true;
-        in.SzyfrBox = true;
-        in.Uwagi = u8("Proszę o \"szybką\" realizację.\r\nDziękuję");
+        BodyInput in = printInput(QStringLiteral("/home/jan/Zdjęcia/Rynek.jpg"), 4, u8("10x...30 błyszczący"));
+        in.options.FakturaBox = true;
+        in.options.Ramka4Box = true;
+        in.options.RamkaKolor = 3;
+        in.options.WymusBox = true;
+        in.options.ProfessionalMode = true;
+        in.options.MoreSaturation = true;
+        in.options.SzyfrBox = true;
+        in.options.Uwagi = u8("Proszę o \"szybką\" realizację.\r\nDziękuję");
         cases.push_back({"print_full.body", in});
     }
     { // A PDF: no thumbnail part, still image/jpeg; the profile wished for.
-        UploadBodyInput in = printInput(QStringLiteral("/home/jan/Cennik.pdf"), 0, u8("13x18 matowy"));
-        in.photo = kPdf;
-        in.PaperCode = 0;
-        in.WantProfile = true;
-        in.place = TakeOrderPlace({}, OrderDescriptionWriter::Sending);
+        BodyInput in = printInput(QStringLiteral("/home/jan/Cennik.pdf"), 0, u8("13x18 matowy"));
+        in.upload.photo = kPdf;
+        in.options.PaperCode = 0;
+        in.upload.WantProfile = true;
+        in.upload.place = TakeOrderPlace({}, OrderDescriptionWriter::Sending);
         cases.push_back({"pdf.body", in});
     }
     { // Polish letters in the name, Fuji paper, professional mode only.
-        UploadBodyInput in = printInput(u8("/home/jan/Łąka żółta.jpg"), 0, u8("15x21 jedwab"));
-        in.PaperCode = 3;
-        in.ProfessionalMode = true;
+        BodyInput in = printInput(u8("/home/jan/Łąka żółta.jpg"), 0, u8("15x21 jedwab"));
+        in.options.PaperCode = 3;
+        in.options.ProfessionalMode = true;
         cases.push_back({"polish_name.body", in});
     }
     { // 60 characters: the last 50 stay; the 1000th photo; Theta paper.
-        UploadBodyInput in = printInput(u8("/tmp/Wakacje 09 - Śniardwy, Mikołajki o zachodzie słońca 0017.jpg"), 999,
-                                        u8("9x13 metalik"));
-        in.PaperCode = 4;
+        BodyInput in = printInput(u8("/tmp/Wakacje 09 - Śniardwy, Mikołajki o zachodzie słońca 0017.jpg"), 999,
+                                  u8("9x13 metalik"));
+        in.options.PaperCode = 4;
         cases.push_back({"long_name.body", in});
     }
     { // The first photo of a run, its caption without a surface word: no grad line.
-        UploadBodyInput in = printInput(QStringLiteral("/home/jan/a.jpg"), 0, QStringLiteral("20x30"));
-        in.PaperCode = 5;
-        in.SessionId = 0;
+        BodyInput in = printInput(QStringLiteral("/home/jan/a.jpg"), 0, QStringLiteral("20x30"));
+        in.options.PaperCode = 5;
+        in.upload.SessionId = 0;
         cases.push_back({"first_no_surface.body", in});
     }
     { // A paper without a code: papier without a value line.
-        UploadBodyInput in = printInput(QStringLiteral("/home/jan/b.jpg"), 1, u8("10x15 matowy"));
-        in.PaperCode = 2;
+        BodyInput in = printInput(QStringLiteral("/home/jan/b.jpg"), 1, u8("10x15 matowy"));
+        in.options.PaperCode = 2;
         cases.push_back({"paper_without_code.body", in});
     }
     { // Both borders: ramka 1 and 2, then ramkakolor.
-        UploadBodyInput in = printInput(QStringLiteral("/home/jan/c.jpg"), 2, u8("10x15 matowy"));
-        in.Ramka4Box = true;
-        in.Ramka10Box = true;
-        in.RamkaKolor = 1;
+        BodyInput in = printInput(QStringLiteral("/home/jan/c.jpg"), 2, u8("10x15 matowy"));
+        in.options.Ramka4Box = true;
+        in.options.Ramka10Box = true;
+        in.options.RamkaKolor = 1;
         cases.push_back({"both_borders.body", in});
     }
     { // A gadget product: its own format name, grad 10, quantity from "Ilość: ".
-        UploadBodyInput in = printInput(QStringLiteral("/home/jan/kubek.jpg"), 0, u8("Cena: 12,50 zł"));
-        in.PaperCode = 10;
-        in.FormatName = u8("Kubek biały");
-        in.CopiesCaption = u8("Ilość: 5");
+        BodyInput in = printInput(QStringLiteral("/home/jan/kubek.jpg"), 0, u8("Cena: 12,50 zł"));
+        in.options.PaperCode = 10;
+        in.upload.FormatName = u8("Kubek biały");
+        in.upload.CopiesCaption = u8("Ilość: 5");
         cases.push_back({"product.body", in});
     }
     return cases;
@@ -147,9 +158,9 @@ std::optional<QList<QByteArray>> fieldLines(const QByteArray& body, const char* 
     return lines;
 }
 
-QByteArray bodyOf(const UploadBodyInput& in)
+QByteArray bodyOf(const BodyInput& in)
 {
-    const UploadBodyResult r = BuildUploadBody(in);
+    const UploadBodyResult r = build(in);
     EXPECT_TRUE(r.ok()) << r.error.toStdString();
     return r.ok() ? r.body->toByteArray() : QByteArray();
 }
@@ -204,17 +215,17 @@ TEST(UploadBody, FieldValueRules)
     using Lines = QList<QByteArray>;
     struct Case {
         const char* what;
-        std::function<void(UploadBodyInput&)> set;
+        std::function<void(BodyInput&)> set;
         const char* field;
         std::optional<Lines> expected; // nullopt: no such part
     };
-    const auto surface = [](const char* s) { return [s](UploadBodyInput& in) { in.surface = u8(s); }; };
-    const auto paper = [](int code) { return [code](UploadBodyInput& in) { in.PaperCode = code; }; };
+    const auto surface = [](const char* s) { return [s](BodyInput& in) { in.upload.surface = u8(s); }; };
+    const auto paper = [](int code) { return [code](BodyInput& in) { in.options.PaperCode = code; }; };
     const auto profile = [](bool want, bool pro, bool more) {
-        return [=](UploadBodyInput& in) {
-            in.WantProfile = want;
-            in.ProfessionalMode = pro;
-            in.MoreSaturation = more;
+        return [=](BodyInput& in) {
+            in.upload.WantProfile = want;
+            in.options.ProfessionalMode = pro;
+            in.options.MoreSaturation = more;
         };
     };
     const Case cases[] = {
@@ -224,9 +235,9 @@ TEST(UploadBody, FieldValueRules)
         {"silk", surface("Jedwab"), "grad", Lines{"3"}},
         {"no surface", surface(""), "grad", Lines{}},
         {"product ignores surface",
-         [](UploadBodyInput& in) {
-             in.PaperCode = 20;
-             in.surface = u8("Matowy");
+         [](BodyInput& in) {
+             in.options.PaperCode = 20;
+             in.upload.surface = u8("Matowy");
          },
          "grad", Lines{"10"}},
         {"photo book", paper(40), "grad", Lines{"10"}},
@@ -245,55 +256,55 @@ TEST(UploadBody, FieldValueRules)
         {"pro and saturation", profile(false, true, true), "chceprofil", Lines{"0"}},
         {"pro only", profile(false, true, false), "chceprofil", Lines{"2"}},
         {"standard", profile(false, false, true), "chceprofil", Lines{"3"}},
-        {"no border", [](UploadBodyInput&) {}, "ramka", Lines{"0"}},
-        {"no border, no colour", [](UploadBodyInput& in) { in.RamkaKolor = 2; }, "ramkakolor", std::nullopt},
+        {"no border", [](BodyInput&) {}, "ramka", Lines{"0"}},
+        {"no border, no colour", [](BodyInput& in) { in.options.RamkaKolor = 2; }, "ramkakolor", std::nullopt},
         {"10 mm border",
-         [](UploadBodyInput& in) {
-             in.Ramka10Box = true;
-             in.RamkaKolor = 0;
+         [](BodyInput& in) {
+             in.options.Ramka10Box = true;
+             in.options.RamkaKolor = 0;
          },
          "ramka", Lines{"2"}},
         {"10 mm border colour",
-         [](UploadBodyInput& in) {
-             in.Ramka10Box = true;
-             in.RamkaKolor = 0;
+         [](BodyInput& in) {
+             in.options.Ramka10Box = true;
+             in.options.RamkaKolor = 0;
          },
          "ramkakolor", Lines{"0"}},
         {"print format", paper(3), "format", Lines{"10x15"}},
         {"photo book format", paper(40), "format", Lines{"10x15"}},
         {"product format",
-         [](UploadBodyInput& in) {
-             in.PaperCode = 30;
-             in.FormatName = u8("Kalendarz A3");
+         [](BodyInput& in) {
+             in.options.PaperCode = 30;
+             in.upload.FormatName = u8("Kalendarz A3");
          },
          "format", Lines{"Kalendarz A3"}},
         {"product quantity",
-         [](UploadBodyInput& in) {
-             in.PaperCode = 10;
-             in.CopiesCaption = u8("Ilość: 12");
+         [](BodyInput& in) {
+             in.options.PaperCode = 10;
+             in.upload.CopiesCaption = u8("Ilość: 12");
          },
          "kopie", Lines{"12"}},
-        {"print copies", [](UploadBodyInput&) {}, "kopie", Lines{"2"}},
-        {"empty remarks", [](UploadBodyInput&) {}, "uwagi", Lines{""}},
-        {"empty place text", [](UploadBodyInput& in) { in.place.text.clear(); }, "adres", Lines{""}},
-        {"session", [](UploadBodyInput& in) { in.SessionId = 2147483647; }, "sesja", Lines{"2147483647"}},
-        {"invoice", [](UploadBodyInput& in) { in.FakturaBox = true; }, "faktura", Lines{"1"}},
-        {"forced", [](UploadBodyInput& in) { in.WymusBox = true; }, "wymusformat", Lines{"1"}},
-        {"encrypted", [](UploadBodyInput& in) { in.SzyfrBox = true; }, "szyfrowany", Lines{"1"}},
+        {"print copies", [](BodyInput&) {}, "kopie", Lines{"2"}},
+        {"empty remarks", [](BodyInput&) {}, "uwagi", Lines{""}},
+        {"empty place text", [](BodyInput& in) { in.upload.place.text.clear(); }, "adres", Lines{""}},
+        {"session", [](BodyInput& in) { in.upload.SessionId = 2147483647; }, "sesja", Lines{"2147483647"}},
+        {"invoice", [](BodyInput& in) { in.options.FakturaBox = true; }, "faktura", Lines{"1"}},
+        {"forced", [](BodyInput& in) { in.options.WymusBox = true; }, "wymusformat", Lines{"1"}},
+        {"encrypted", [](BodyInput& in) { in.options.SzyfrBox = true; }, "szyfrowany", Lines{"1"}},
         // Line ends never reach a value; characters Windows-1250 lacks become "?".
-        {"typed address", [](UploadBodyInput& in) { in.place.text = u8("ul. Długa 5\r\n31-147 Kraków\n€ ✓"); }, "adres",
-         Lines{"ul. D\xB3uga 5  31-147 Krak\xF3w \x80 ?"}},
+        {"typed address", [](BodyInput& in) { in.upload.place.text = u8("ul. Długa 5\r\n31-147 Kraków\n€ ✓"); },
+         "adres", Lines{"ul. D\xB3uga 5  31-147 Krak\xF3w \x80 ?"}},
         {"product name",
-         [](UploadBodyInput& in) {
-             in.PaperCode = 10;
-             in.FormatName = u8("Kubek\r\nbiały");
+         [](BodyInput& in) {
+             in.options.PaperCode = 10;
+             in.upload.FormatName = u8("Kubek\r\nbiały");
          },
          "format", Lines{"Kubek  bia\xB3y"}},
-        {"name", [](UploadBodyInput& in) { in.uploadName = u8("001_a\r\n\"b\".jpg"); }, "orginalnanazwa",
+        {"name", [](BodyInput& in) { in.upload.uploadName = u8("001_a\r\n\"b\".jpg"); }, "orginalnanazwa",
          Lines{"001_a___b_.jpg"}},
     };
     for (const Case& c : cases) {
-        UploadBodyInput in = printInput(QStringLiteral("/home/jan/a.jpg"), 0, u8("10x15 matowy"));
+        BodyInput in = printInput(QStringLiteral("/home/jan/a.jpg"), 0, u8("10x15 matowy"));
         c.set(in);
         EXPECT_EQ(fieldLines(bodyOf(in), c.field), c.expected) << c.what;
     }
@@ -301,8 +312,8 @@ TEST(UploadBody, FieldValueRules)
 
 TEST(UploadBody, TheUploadNameIsTheSameInEveryPart)
 {
-    UploadBodyInput in = printInput(QStringLiteral("/home/jan/a.jpg"), 0, u8("10x15 matowy"));
-    in.uploadName = u8("001_\"ż\"\t.jpg");
+    BodyInput in = printInput(QStringLiteral("/home/jan/a.jpg"), 0, u8("10x15 matowy"));
+    in.upload.uploadName = u8("001_\"ż\"\t.jpg");
     const QByteArray body = bodyOf(in);
     EXPECT_EQ(body.count("filename=\"001__z__.jpg\"\r\n"), 2);
     EXPECT_EQ(fieldLines(body, "orginalnanazwa"), QList<QByteArray>{"001__z__.jpg"});
@@ -313,24 +324,24 @@ TEST(UploadBody, APartHoldingTheBoundaryIsNotSendable)
     const QByteArray boundary = "--77tordex77-77";
     struct Case {
         const char* what;
-        std::function<void(UploadBodyInput&)> set;
+        std::function<void(BodyInput&)> set;
     };
     const Case cases[] = {
-        {"photo", [&](UploadBodyInput& in) { in.photo = kPhoto + "\r\n" + boundary + "--\r\n" + kPhoto; }},
+        {"photo", [&](BodyInput& in) { in.upload.photo = kPhoto + "\r\n" + boundary + "--\r\n" + kPhoto; }},
         {"photo, bare",
-         [](UploadBodyInput& in) {
-             in.photo = "\xFF\xD8"
-                        "77tordex77-77\xFF\xD9";
+         [](BodyInput& in) {
+             in.upload.photo = "\xFF\xD8"
+                               "77tordex77-77\xFF\xD9";
          }},
-        {"thumbnail", [&](UploadBodyInput& in) { in.thumbnail = boundary + "\r\n"; }},
-        {"name", [](UploadBodyInput& in) { in.uploadName = QStringLiteral("001_77tordex77-77.jpg"); }},
-        {"remarks", [&](UploadBodyInput& in) { in.Uwagi = QString::fromLatin1(boundary); }},
-        {"address", [](UploadBodyInput& in) { in.place.text = QStringLiteral("x 77tordex77-77 y"); }},
+        {"thumbnail", [&](BodyInput& in) { in.upload.thumbnail = boundary + "\r\n"; }},
+        {"name", [](BodyInput& in) { in.upload.uploadName = QStringLiteral("001_77tordex77-77.jpg"); }},
+        {"remarks", [&](BodyInput& in) { in.options.Uwagi = QString::fromLatin1(boundary); }},
+        {"address", [](BodyInput& in) { in.upload.place.text = QStringLiteral("x 77tordex77-77 y"); }},
     };
     for (const Case& c : cases) {
-        UploadBodyInput in = printInput(QStringLiteral("/home/jan/a.jpg"), 0, u8("10x15 matowy"));
+        BodyInput in = printInput(QStringLiteral("/home/jan/a.jpg"), 0, u8("10x15 matowy"));
         c.set(in);
-        const UploadBodyResult r = BuildUploadBody(in);
+        const UploadBodyResult r = build(in);
         EXPECT_FALSE(r.ok()) << c.what;
         EXPECT_FALSE(r.error.isEmpty()) << c.what;
     }
@@ -343,10 +354,10 @@ TEST(UploadBody, StreamsTheSharedPhotoInAnyChunkSize)
     for (qsizetype i = 0; i < photo.size(); ++i)
         photo[i] = char((i * 131 + i / 7) & 0xFF);
     photo.replace("77tordex77-77", "xxxxxxxxxxxxx");
-    UploadBodyInput in = printInput(QStringLiteral("/home/jan/a.jpg"), 0, u8("10x15 matowy"));
-    in.photo = photo;
+    BodyInput in = printInput(QStringLiteral("/home/jan/a.jpg"), 0, u8("10x15 matowy"));
+    in.upload.photo = photo;
 
-    const UploadBodyResult r = BuildUploadBody(in);
+    const UploadBodyResult r = build(in);
     ASSERT_TRUE(r.ok());
     const UploadBody& body = *r.body;
     const QByteArray whole = body.toByteArray();
@@ -392,8 +403,8 @@ TEST(UploadBody, StreamsTheSharedPhotoInAnyChunkSize)
 
 TEST(UploadBody, AnEmptyPhotoStillGivesAWellFormedBody)
 {
-    UploadBodyInput in = printInput(QStringLiteral("/home/jan/a.pdf"), 0, u8("10x15 matowy"));
-    in.photo.clear();
+    BodyInput in = printInput(QStringLiteral("/home/jan/a.pdf"), 0, u8("10x15 matowy"));
+    in.upload.photo.clear();
     const QByteArray body = bodyOf(in);
     EXPECT_TRUE(body.contains("Content-Transfer-Encoding: 8bit\r\n\r\n\r\n--77tordex77-77\r\n"
                               "Content-disposition: form-data; name=\"orginalnanazwa\""));

@@ -57,17 +57,10 @@ OrderDescription DiscDescription(const DiscOrder& order, const OrderPlace& place
     in.FormatCaption = photo.FormatCaption;
     in.CopiesCaption = photo.CopiesCaption;
     in.carriedSurface = carriedSurface;
-    in.PaperCode = order.PaperCode;
     in.place = place;
-    in.FakturaBox = order.FakturaBox;
-    in.Ramka4Box = order.Ramka4Box;
-    in.Ramka10Box = order.Ramka10Box;
-    in.WymusBox = order.WymusBox;
     in.WantProfile = photo.WantProfile;
-    in.SzyfrBox = order.SzyfrBox;
-    in.Uwagi = order.Uwagi;
     in.written = written;
-    return WriteOrderDescription(in);
+    return WriteOrderDescription(order.options, in);
 }
 
 QString BurnSizeText(qint64 bytesWritten, qint64 imageBlocks, const QLocale& locale)

@@ -3,6 +3,7 @@
 // photos and what each one puts on the disc, the progress text.
 #include "lab/rules/OrderDescription.h"
 #include "order/rules/Order.h"
+#include "order/rules/OrderOptions.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -44,14 +45,7 @@ struct DiscPhoto {
 // The order as the disc window reads it when a burn starts.
 struct DiscOrder {
     QString Caption; // the main window's caption
-    int PaperCode = PaperAgfa;
-    bool WymusBox = false;
-    bool SzyfrBox = false; // the summary window's box
-    PickUpChoice pickUp;   // Miasto, PointSymbol, PocztaBox, InnyBox, Adres
-    bool FakturaBox = false;
-    bool Ramka4Box = false;
-    bool Ramka10Box = false;
-    QString Uwagi; // the remarks as typed
+    OrderOptions options;
     std::vector<DiscPhoto> photos;
 };
 

@@ -53,15 +53,15 @@ QString paperName(int paperCode, OrderDescriptionWriter writer)
     }
 }
 
-QString profileWish(const OrderDescriptionInput& in)
+QString profileWish(const OrderOptions& o, const OrderDescriptionInput& in)
 {
     if (in.WantProfile)
         return QStringLiteral("1");
     if (in.writer == OrderDescriptionWriter::Disc)
         return QStringLiteral("0");
-    if (!in.ProfessionalMode)
+    if (!o.ProfessionalMode)
         return QStringLiteral("3");
-    return in.MoreSaturation ? QStringLiteral("2") : QStringLiteral("0");
+    return o.MoreSaturation ? QStringLiteral("2") : QStringLiteral("0");
 }
 
 QString flag(bool on)
@@ -71,17 +71,17 @@ QString flag(bool on)
 
 } // namespace
 
-OrderPlace TakeOrderPlace(const PickUpChoice& choice, OrderDescriptionWriter writer, const QString& labText)
+OrderPlace TakeOrderPlace(const OrderOptions& options, OrderDescriptionWriter writer, int priceVariant,
+                          const QString& labText)
 {
+    const DeliveryChoice& choice = options.delivery;
     if (writer == OrderDescriptionWriter::Sending) {
         // The same rule as the pick-up window's.
-        const PickUpPlace p =
-            PickUpPlaceOf({choice.PointSymbol, choice.Punkt, choice.PocztaBox, choice.InnyBox, choice.Adres},
-                          choice.PriceVariant, labText);
+        const PickUpPlace p = PickUpPlaceOf(choice, priceVariant, labText);
         return {p.code, p.text};
     }
     // The disc writer names the city, and post is never "PARTNER" there.
-    OrderPlace place{choice.PointSymbol, choice.Miasto};
+    OrderPlace place{choice.PointSymbol, options.Miasto};
     if (choice.PocztaBox)
         place = {QStringLiteral("XXX"), QStringLiteral("Odbiór na poczcie")};
     if (choice.InnyBox)
@@ -89,7 +89,7 @@ OrderPlace TakeOrderPlace(const PickUpChoice& choice, OrderDescriptionWriter wri
     return place;
 }
 
-OrderDescription WriteOrderDescription(const OrderDescriptionInput& in)
+OrderDescription WriteOrderDescription(const OrderOptions& o, const OrderDescriptionInput& in)
 {
     const bool disc = in.writer == OrderDescriptionWriter::Disc;
     const FormatCaptionParts parts = SplitFormatCaption(in.FormatCaption);
@@ -106,38 +106,38 @@ OrderDescription WriteOrderDescription(const OrderDescriptionInput& in)
     l.append(QLatin1Char('[') + oneLine(in.Caption) + QLatin1Char(']'));
     add("FORMAT", format);
     add("GRAD", out.surface);
-    const QString paper = paperName(in.PaperCode, in.writer);
+    const QString paper = paperName(o.PaperCode, in.writer);
     if (!paper.isEmpty())
         add("PAPIER", paper);
     if (disc) {
         // A bare line with neither a name nor an equals sign, so a remark can
         // never read as a key.
-        l.append(oneLine(CleanOrderText(in.Uwagi)).replace(QLatin1Char('='), QLatin1Char('_')));
+        l.append(oneLine(CleanOrderText(o.Uwagi)).replace(QLatin1Char('='), QLatin1Char('_')));
     }
-    add("KOPIE", CaptionCopies(in.CopiesCaption, in.PaperCode));
+    add("KOPIE", CaptionCopies(in.CopiesCaption, o.PaperCode));
     add("PUNKTABR", in.place.code);
     add("PUNKT", in.place.text);
-    add("FAKTURA", flag(in.FakturaBox));
+    add("FAKTURA", flag(o.FakturaBox));
     if (disc) {
-        if (in.Ramka4Box)
+        if (o.Ramka4Box)
             add("RAMKA", QStringLiteral("1"));
-        if (in.Ramka10Box)
+        if (o.Ramka10Box)
             add("RAMKA", QStringLiteral("2"));
-        if (!in.Ramka4Box && !in.Ramka10Box)
+        if (!o.Ramka4Box && !o.Ramka10Box)
             add("RAMKA", QStringLiteral("0"));
-        add("CHCEPROFIL", profileWish(in));
-        add("SZYFROWANY", flag(in.SzyfrBox));
-        add("WYMUS", flag(in.WymusBox));
+        add("CHCEPROFIL", profileWish(o, in));
+        add("SZYFROWANY", flag(o.SzyfrBox));
+        add("WYMUS", flag(o.WymusBox));
     } else {
-        if (in.Ramka4Box)
+        if (o.Ramka4Box)
             add("RAMKA", QStringLiteral("1"));
-        if (in.Ramka10Box)
+        if (o.Ramka10Box)
             add("RAMKA", QStringLiteral("2"));
-        if (in.Ramka4Box || in.Ramka10Box)
-            add("RAMKAKOLOR", QString::number(in.RamkaKolor));
-        add("WYMUS", flag(in.WymusBox));
-        add("CHCEPROFIL", profileWish(in));
-        add("SZYFROWANY", flag(in.SzyfrBox));
+        if (o.Ramka4Box || o.Ramka10Box)
+            add("RAMKAKOLOR", QString::number(o.RamkaKolor));
+        add("WYMUS", flag(o.WymusBox));
+        add("CHCEPROFIL", profileWish(o, in));
+        add("SZYFROWANY", flag(o.SzyfrBox));
     }
     add("ZLECENIE", QStringLiteral("0"));
     add("DATA", in.written.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));

@@ -4,6 +4,7 @@
 // "[" + caption + "]", joined with CR LF (the last line ended too), encoded as
 // Windows-1250 and stored as Base64 in 76-character lines each ended by CR LF.
 #include "order/rules/Order.h"
+#include "order/rules/OrderOptions.h"
 #include "order/rules/Place.h"
 
 #include <QByteArray>
@@ -21,53 +22,31 @@ enum class OrderDescriptionWriter { Sending, Disc };
 // Fixed place text of a pick-up at the lab itself (place code "PKS").
 inline const QString& kLabPickUpText = kLabOwnPlaceText;
 
-// What the pick-up window says about delivery, as the writers read it.
-struct PickUpChoice {
-    QString PointSymbol;    // code of the chosen point
-    QString Punkt;          // text of the point list
-    QString Miasto;         // text of the city list
-    bool PocztaBox = false; // delivery by post
-    bool InnyBox = false;   // post to another address
-    QString Adres;          // the typed address
-    int PriceVariant = 0;   // the main window's price variant
-};
-
 struct OrderPlace {
     QString code; // PUNKTABR (upload field "punktid")
     QString text; // PUNKT (upload field "adres")
 };
 
-// The place code and text of an order, taken once per run; a later rule
-// replaces what an earlier one set.
+// The place code and text of an order, taken once per run from the options'
+// delivery choice; a later rule replaces what an earlier one set.
 // Sending: "PKS" with `labText`; the point's code and text when a point code is
 // set; post: "XXX" ("PARTNER" in price variant 2) with "Odbiór na poczcie";
 // another address: "YYY" with the typed address.
-// Disc: the point code (possibly empty) with the city's text; post: "XXX" with
-// "Odbiór na poczcie"; another address: "YYY" with the typed address.
-OrderPlace TakeOrderPlace(const PickUpChoice& choice, OrderDescriptionWriter writer,
+// Disc: the point code (possibly empty) with the city's text (Miasto); post:
+// "XXX" with "Odbiór na poczcie"; another address: "YYY" with the typed address.
+OrderPlace TakeOrderPlace(const OrderOptions& options, OrderDescriptionWriter writer, int priceVariant = 0,
                           const QString& labText = kLabPickUpText);
 
-// Everything one photo's file is made of. Both writers fill it from the
-// windows at the moment of writing.
+// What one photo's file is made of beside the order's options.
 struct OrderDescriptionInput {
     OrderDescriptionWriter writer = OrderDescriptionWriter::Sending;
-    QString Caption;               // the main window's caption (login suffix included)
-    QString FormatCaption;         // the photo's order item
-    QString CopiesCaption;         // the photo's order item
-    QString carriedSurface;        // the previous photo's surface value in this run; empty for the first
-    int PaperCode = PaperAgfa;     // format window
-    OrderPlace place;              // TakeOrderPlace, once per run
-    bool FakturaBox = false;       // invoice button down
-    bool Ramka4Box = false;        // 4 mm border button down
-    bool Ramka10Box = false;       // 10 mm border button down
-    int RamkaKolor = -1;           // item index of the border colour group
-    bool WymusBox = false;         // forced format ticked
-    bool WantProfile = false;      // the photo's TOpis
-    bool ProfessionalMode = false; // main window
-    bool MoreSaturation = false;   // main window
-    bool SzyfrBox = false;         // "Zaszyfruj przed wysłaniem" ticked
-    QString Uwagi;                 // the order remarks as typed (disc writer only; cleaned here)
-    QDateTime written;             // local time of writing: DATA
+    QString Caption;          // the main window's caption (login suffix included)
+    QString FormatCaption;    // the photo's order item
+    QString CopiesCaption;    // the photo's order item
+    QString carriedSurface;   // the previous photo's surface value in this run; empty for the first
+    OrderPlace place;         // TakeOrderPlace, once per run
+    bool WantProfile = false; // the photo's TOpis
+    QDateTime written;        // local time of writing: DATA
 };
 
 struct OrderDescription {
@@ -79,7 +58,8 @@ struct OrderDescription {
 // Builds the photo's file. Values never hold a line end (each CR or LF becomes
 // a blank) and characters Windows-1250 lacks become "?", so no typed text can
 // add a line or hide a key; the disc's remarks line gets no "=" either.
-OrderDescription WriteOrderDescription(const OrderDescriptionInput& input);
+// The remarks (Uwagi) go onto the disc writer's files only.
+OrderDescription WriteOrderDescription(const OrderOptions& options, const OrderDescriptionInput& input);
 
 // Lines -> stored bytes: each line ended by CR LF, Windows-1250, Base64 lines.
 QByteArray EncodeOrderDescription(const QStringList& lines);

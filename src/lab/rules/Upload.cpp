@@ -227,9 +227,9 @@ QByteArray valueBytes(const QString& value)
     return bytes;
 }
 
-QString gradValue(const UploadBodyInput& in)
+QString gradValue(const OrderOptions& o, const UploadBodyInput& in)
 {
-    if (!IsPrintPaper(in.PaperCode))
+    if (!IsPrintPaper(o.PaperCode))
         return QStringLiteral("10");
     static const std::pair<const char16_t*, const char*> surfaces[] = {
         {u"Matowy", "0"}, {u"Błysk", "1"}, {u"Metalik", "2"}, {u"Jedwab", "3"}};
@@ -261,13 +261,13 @@ QString paperValue(int paperCode)
     }
 }
 
-QString profileValue(const UploadBodyInput& in)
+QString profileValue(const OrderOptions& o, const UploadBodyInput& in)
 {
     if (in.WantProfile)
         return QStringLiteral("1");
-    if (!in.ProfessionalMode)
+    if (!o.ProfessionalMode)
         return QStringLiteral("3");
-    return in.MoreSaturation ? QStringLiteral("0") : QStringLiteral("2");
+    return o.MoreSaturation ? QStringLiteral("0") : QStringLiteral("2");
 }
 
 QString flag(bool on)
@@ -282,14 +282,14 @@ std::vector<QString> optionalLine(const QString& value)
     return {value};
 }
 
-std::vector<TextField> textFields(const UploadBodyInput& in, const QString& name)
+std::vector<TextField> textFields(const OrderOptions& o, const UploadBodyInput& in, const QString& name)
 {
-    const bool prints = IsPhotoOrder(in.PaperCode);
-    const bool border = in.Ramka4Box || in.Ramka10Box;
+    const bool prints = IsPhotoOrder(o.PaperCode);
+    const bool border = o.Ramka4Box || o.Ramka10Box;
     std::vector<QString> ramka;
-    if (in.Ramka4Box)
+    if (o.Ramka4Box)
         ramka.push_back(QStringLiteral("1"));
-    if (in.Ramka10Box)
+    if (o.Ramka10Box)
         ramka.push_back(QStringLiteral("2"));
     if (!border)
         ramka.push_back(QStringLiteral("0"));
@@ -298,20 +298,20 @@ std::vector<TextField> textFields(const UploadBodyInput& in, const QString& name
         {"orginalnanazwa", {name}},
         {"sesja", {QString::number(in.SessionId)}},
         {"format", {prints ? in.format : in.FormatName}},
-        {"grad", optionalLine(gradValue(in))},
-        {"papier", optionalLine(paperValue(in.PaperCode))},
-        {"kopie", {CaptionCopies(in.CopiesCaption, in.PaperCode)}},
+        {"grad", optionalLine(gradValue(o, in))},
+        {"papier", optionalLine(paperValue(o.PaperCode))},
+        {"kopie", {CaptionCopies(in.CopiesCaption, o.PaperCode)}},
         {"adres", {in.place.text}},
         {"punktid", {in.place.code}},
-        {"faktura", {flag(in.FakturaBox)}},
+        {"faktura", {flag(o.FakturaBox)}},
         {"ramka", ramka},
     };
     if (border)
-        fields.push_back({"ramkakolor", {QString::number(in.RamkaKolor)}});
-    fields.push_back({"wymusformat", {flag(in.WymusBox)}});
-    fields.push_back({"chceprofil", {profileValue(in)}});
-    fields.push_back({"szyfrowany", {flag(in.SzyfrBox)}});
-    fields.push_back({"uwagi", {CleanOrderText(in.Uwagi)}});
+        fields.push_back({"ramkakolor", {QString::number(o.RamkaKolor)}});
+    fields.push_back({"wymusformat", {flag(o.WymusBox)}});
+    fields.push_back({"chceprofil", {profileValue(o, in)}});
+    fields.push_back({"szyfrowany", {flag(o.SzyfrBox)}});
+    fields.push_back({"uwagi", {CleanOrderText(o.Uwagi)}});
     fields.push_back({"wersja", {QString::number(in.ProgramVersion)}});
     return fields;
 }
@@ -323,7 +323,7 @@ bool holdsBoundary(const QByteArray& bytes)
 
 } // namespace
 
-UploadBodyResult BuildUploadBody(const UploadBodyInput& in)
+UploadBodyResult BuildUploadBody(const OrderOptions& options, const UploadBodyInput& in)
 {
     UploadBodyResult result;
     // Cleaning is idempotent: a name from UploadName stays as it is, and no
@@ -356,7 +356,7 @@ UploadBodyResult BuildUploadBody(const UploadBodyInput& in)
     if (in.thumbnail)
         filePart("thumb", *in.thumbnail);
 
-    for (const TextField& field : textFields(in, name)) {
+    for (const TextField& field : textFields(options, in, name)) {
         b.boundaryLine();
         b.line(QByteArray("Content-disposition: form-data; name=\"") + field.name + '"');
         b.line("Content-type: text/plain");

@@ -4,6 +4,7 @@
 // one photo.
 #include "lab/rules/OrderDescription.h"
 #include "order/rules/Order.h"
+#include "order/rules/OrderOptions.h"
 
 #include <QByteArray>
 #include <QSize>
@@ -72,28 +73,18 @@ QSize UploadThumbnailSize(QSize size);
 inline constexpr char kUploadBoundary[] = "77tordex77-77";
 inline constexpr char kUploadContentType[] = "multipart/form-data; boundary=\"77tordex77-77\"";
 
-// Everything one photo's body is made of, as the windows and the run hold it.
+// What one photo's body is made of beside the order's options.
 struct UploadBodyInput {
     QString uploadName;                  // UploadName(); cleaned again here
     QByteArray photo;                    // the bytes that go up (the file, or the limited JPEG)
     std::optional<QByteArray> thumbnail; // JPEG photos only; no thumbnail part without it
     int SessionId = 0;
-    int PaperCode = PaperAgfa;
-    QString format;        // SplitUploadFormat().format; sent for prints and photo books
-    QString FormatName;    // the photo's TOpis; sent for the other products
-    QString surface;       // SplitUploadFormat().surface
-    QString CopiesCaption; // the photo's copies caption (CaptionCopies applies)
-    OrderPlace place;      // TakeOrderPlace, once per run: punktid and adres
-    bool FakturaBox = false;
-    bool Ramka4Box = false;
-    bool Ramka10Box = false;
-    int RamkaKolor = -1; // item index of the border colour
-    bool WymusBox = false;
+    QString format;           // SplitUploadFormat().format; sent for prints and photo books
+    QString FormatName;       // the photo's TOpis; sent for the other products
+    QString surface;          // SplitUploadFormat().surface
+    QString CopiesCaption;    // the photo's copies caption (CaptionCopies applies)
+    OrderPlace place;         // TakeOrderPlace, once per run: punktid and adres
     bool WantProfile = false; // the photo's TOpis
-    bool ProfessionalMode = false;
-    bool MoreSaturation = false;
-    bool SzyfrBox = false;
-    QString Uwagi; // the remarks as typed; CleanOrderText applies
     int ProgramVersion = 0;
 };
 
@@ -135,4 +126,5 @@ struct UploadBodyResult {
 // ended by CR LF. A value never holds a line end (CR and LF become blanks).
 // When the boundary text occurs in the photo, the thumbnail, the name or a
 // value, no body is built: such a part would cut the body short at the lab.
-UploadBodyResult BuildUploadBody(const UploadBodyInput& input);
+// The remarks (options.Uwagi) go out after CleanOrderText.
+UploadBodyResult BuildUploadBody(const OrderOptions& options, const UploadBodyInput& input);

@@ -30,9 +30,9 @@ class ThumbList;
 
 class TFWybrane;
 
-// What the format window needs of the order's road beyond the order windows.
-// The format window owns this interface; the program implements it over its
-// own windows (the pick-up window, the disc window, the send and the main window).
+// Where the format window's "dalej", "wróć" and closing lead. The format
+// window owns this interface; the program implements it over the pick-up
+// window, the disc window, the send's windows and the main window.
 class FormatOrderRoad {
 public:
     virtual ~FormatOrderRoad() = default;

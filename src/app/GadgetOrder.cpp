@@ -3,10 +3,8 @@
 #include "app/Globals.h"
 #include "app/Main.h"
 #include "app/Options.h"
+#include "app/OrderRoad.h"
 #include "compose/Gadzety.h"
-#include "lab/Data.h"
-#include "lab/Leci.h"
-#include "lab/Logowanie.h"
 #include "order/Odbior.h"
 #include "order/Wybrane.h"
 #include "order/rules/Order.h"
@@ -54,33 +52,10 @@ public:
         return w->OrderRoute;
     }
 
-    bool logIn() override
-    {
-        if (!FLogin || !FZalogowac)
-            return false;
-        if (FLogin->LoggedIn)
-            return true;
-        FLogin->ShowModal();
-        if (zk::Form::quitRequested())
-            return false;
-        if (!FLogin->LoggedIn) {
-            FZalogowac->ShowModal();
-            return false;
-        }
-        return true;
-    }
+    bool logIn() override { return logInToSend(); }
 
-    bool send() override
-    {
-        if (!FLeci || !DM)
-            return false;
-        // Product orders are never copied into the archive.
-        FLeci->PrepareFreshSend(false);
-        FLeci->ShowModal();
-        if (FLogin)
-            FLogin->LoggedIn = false;
-        return DM->SendFinished;
-    }
+    // Product orders are never copied into the archive.
+    bool send() override { return sendFreshOrder(false); }
 
     void showMainWindow() override
     {

@@ -7,6 +7,7 @@
 #include "app/Main.h"
 #include "app/MinorWindows.h"
 #include "app/Options.h"
+#include "app/OrderRoad.h"
 #include "app/Warn.h"
 #include "compose/Edycja.h"
 #include "compose/Gadzety.h"
@@ -67,7 +68,9 @@ void createGlobals()
     create(FLogin);
     create(DM);
     create(FWybrane);
+    FWybrane->setRoad(formatWindowRoad());
     create(FOdbior);
+    FOdbior->setSettings(*A->Settings);
     create(FCD, makeDiscHost());
     create(FEdit, EditorEdition{CurrentEdition().PriceVariant, CurrentEdition().LabBrand});
     create(FLeci);

@@ -1,8 +1,6 @@
 #include "order/Odbior.h"
 #include "order/rules/Edition.h"
 
-#include "app/Globals.h"
-#include "app/Main.h"
 #include "platform/AppDir.h"
 #include "platform/Colors.h"
 #include "platform/text/IniFile.h"
@@ -365,8 +363,8 @@ bool TFOdbior::brandedInstall() const
 
 zk::IniFile TFOdbior::settings() const
 {
-    if (A && A->Settings)
-        return *A->Settings;
+    if (settings_)
+        return *settings_;
     return zk::IniFile(zk::AppFile(QStringLiteral("zenkavo.ini")));
 }
 

@@ -2,11 +2,14 @@
 #include "order/rules/Order.h"
 #include "order/rules/Place.h"
 #include "order/rules/PointCatalogue.h"
+#include "platform/text/IniFile.h"
 #include "platform/ui/Form.h"
 
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QStringList>
+
+#include <optional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -16,10 +19,6 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class TWCButton;
-
-namespace zk {
-class IniFile;
-}
 
 // A titled group of radio buttons in columns; its item index is the chosen
 // item, -1 for none.
@@ -78,6 +77,10 @@ public:
     void setOrderContext(int paperCode, const QString& summaryText, int serviceKind = ServicePrints);
     int paperCode() const { return paperCode_; }
     int serviceKind() const { return serviceKind_; }
+
+    // The program's ini file, where the chosen city and point are kept; handed
+    // at start-up. Without it the window uses "zenkavo.ini" in the program's folder.
+    void setSettings(const zk::IniFile& settings) { settings_ = settings; }
 
     // The delivery choice as the order writers take it (PickUpPlaceOf).
     DeliveryChoice deliveryChoice() const;
@@ -158,6 +161,7 @@ private:
     int serviceKind_ = ServicePrints;
     QString summary_;
     PointCatalogue catalogue_; // the catalogue of the current showing
+    std::optional<zk::IniFile> settings_;
 };
 
 // The one instance, created at start-up by the main window.

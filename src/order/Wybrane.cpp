@@ -1,55 +1,40 @@
+// The format window's handlers: surfaces and formats, copies, selection and
+// removal, the overlay over the order list, the editor and the preview, the
+// summary, and the ways back and on (the road on is the program's).
 #include "order/Wybrane.h"
-#include "order/rules/Edition.h"
+#include "order/WybraneLook.h"
 
-#include "app/Globals.h"
-#include "app/Main.h"
 #include "compose/Edycja.h"
-#include "disc/Cdunit.h"
-#include "lab/Data.h"
-#include "lab/Leci.h"
-#include "lab/Logowanie.h"
-#include "order/Odbior.h"
 #include "order/rules/AutoLevels.h"
 #include "order/rules/Captions.h"
 #include "order/rules/Copies.h"
+#include "order/rules/Edition.h"
 #include "order/rules/Opis.h"
 #include "order/rules/PhotoCountLimits.h"
 #include "order/rules/ShapeCheck.h"
 #include "platform/AppDir.h"
 #include "platform/Colors.h"
-#include "platform/Files.h"
 #include "platform/Guarded.h"
 #include "platform/image/Codecs.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
-#include "widgets/ButtonFaces.h"
-#include "widgets/Panels.h"
-#include "widgets/Pictures.h"
+#include "widgets/FormatPainters.h"
 #include "widgets/Prev.h"
 #include "widgets/Questions.h"
 #include "widgets/Wcbutton.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QEvent>
 #include <QFileInfo>
-#include <QFontMetrics>
-#include <QGridLayout>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLinearGradient>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <climits>
@@ -57,22 +42,11 @@
 #include <numeric>
 #include <optional>
 
+using namespace wybrane;
+
 namespace {
 
-// Colours as the system gives them (0xBBGGRR).
-constexpr unsigned kWindowColour = 0xD3D3D3;
-constexpr unsigned kListColour = 0xC0C0C0;
-constexpr unsigned kNavy = 0x800000;
-constexpr unsigned kRed = 0x0000FF;
-
-constexpr QSize kSurfaceThumb{90, 60};
-constexpr QSize kFormatThumb{85, 85};
-constexpr int kCaptionHeight = 15;
-
 const char* const kCatalogue = "formaty.xml";
-
-const char* const kPrintNote = "Zdjęcia zostaną wykonane zgodnie z wybranym formatem";
-const char* const kAlbumNote = "Kolejność zdjęć w fotoalbumie zostanie zachowana zgodnie z ustawieniami w tym oknie";
 
 // Painting of a thumbnail list is held while it changes, and released on every way out.
 class PaintLock {
@@ -94,161 +68,27 @@ private:
     zk::ThumbList* list_;
 };
 
-// Deletes the files of the work folder Temp/ that match a pattern, in any letter case.
-void removeTempFiles(const QString& pattern)
-{
-    zk::removeMatching(zk::AppFile(QStringLiteral("Temp")), pattern);
-}
-
 // Lets pending window messages run inside a long loop; customer input waits.
 void letMessagesRun()
 {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-QLabel* smallLabel(QWidget* parent, const char* name, const QString& text, unsigned colour = kNavy)
+// How each of the order's surfaces is pictured.
+SurfaceLook surfaceLook(int surface)
 {
-    auto* label = arialLabel(parent, name, text, 10, false, zk::fromBgr(colour));
-    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    label->setWordWrap(true);
-    return label;
-}
-
-// A picture button with its label under it.
-QWidget* withLabel(QWidget* parent, TWCButton* button, QLabel* label)
-{
-    auto* box = new QWidget(parent);
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(1);
-    button->setParent(box);
-    label->setParent(box);
-    v->addWidget(button, 0, Qt::AlignHCenter);
-    v->addWidget(label);
-    return box;
-}
-
-// The surface pictures: a print sheet as each surface looks.
-QImage surfacePicture(int surface)
-{
-    QImage img(kSurfaceThumb, QImage::Format_RGB888);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r(img.rect());
     switch (surface) {
-    case SurfaceGloss: {
-        QLinearGradient g(r.topLeft(), r.bottomRight());
-        g.setColorAt(0, QColor(40, 70, 140));
-        g.setColorAt(0.45, QColor(90, 140, 220));
-        g.setColorAt(0.5, QColor(235, 240, 255));
-        g.setColorAt(0.55, QColor(90, 140, 220));
-        g.setColorAt(1, QColor(30, 50, 110));
-        p.fillRect(r, g);
-        break;
-    }
-    case SurfaceMatt: {
-        p.fillRect(r, QColor(120, 135, 160));
-        p.setPen(QColor(132, 146, 170));
-        for (int y = 1; y < img.height(); y += 3)
-            for (int x = (y % 2) * 2; x < img.width(); x += 4)
-                p.drawPoint(x, y);
-        break;
-    }
-    case SurfaceMetallic: {
-        QLinearGradient g(r.topLeft(), r.bottomLeft());
-        g.setColorAt(0, QColor(200, 200, 205));
-        g.setColorAt(0.3, QColor(250, 250, 252));
-        g.setColorAt(0.6, QColor(150, 150, 158));
-        g.setColorAt(1, QColor(220, 220, 226));
-        p.fillRect(r, g);
-        break;
-    }
-    case SurfaceSilk: {
-        p.fillRect(r, QColor(225, 215, 200));
-        p.setPen(QPen(QColor(205, 192, 175), 1.5));
-        for (int y = -10; y < img.height() + 10; y += 7) {
-            QPainterPath wave;
-            wave.moveTo(0, y);
-            wave.cubicTo(30, y - 5, 60, y + 5, img.width(), y);
-            p.drawPath(wave);
-        }
-        break;
-    }
+    case SurfaceGloss:
+        return SurfaceLook::Gloss;
+    case SurfaceMatt:
+        return SurfaceLook::Matt;
+    case SurfaceMetallic:
+        return SurfaceLook::Metallic;
+    case SurfaceSilk:
+        return SurfaceLook::Silk;
     default:
-        p.fillRect(r, Qt::white);
-        break;
+        return SurfaceLook::Plain;
     }
-    p.setPen(QPen(QColor(80, 80, 80), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
-    return img;
-}
-
-// The built-in format picture: a print with its size arrows.
-QImage formatPicture()
-{
-    QImage img(kFormatThumb, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF sheet(18, 10, 50, 66);
-    p.setPen(QPen(QColor(90, 90, 90), 1.5));
-    p.setBrush(Qt::white);
-    p.drawRect(sheet);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(120, 160, 210));
-    p.drawRect(sheet.adjusted(5, 5, -5, -25));
-    p.setBrush(QColor(90, 150, 90));
-    QPainterPath hill;
-    hill.moveTo(sheet.left() + 5, sheet.bottom() - 25);
-    hill.lineTo(sheet.left() + 20, sheet.bottom() - 42);
-    hill.lineTo(sheet.left() + 32, sheet.bottom() - 32);
-    hill.lineTo(sheet.right() - 5, sheet.bottom() - 45);
-    hill.lineTo(sheet.right() - 5, sheet.bottom() - 25);
-    hill.closeSubpath();
-    p.drawPath(hill);
-    const QColor ink = zk::fromBgr(kNavy);
-    p.setPen(QPen(ink, 1.2));
-    p.drawLine(QPointF(sheet.left(), 80), QPointF(sheet.right(), 80));
-    p.drawLine(QPointF(sheet.left(), 78), QPointF(sheet.left(), 82));
-    p.drawLine(QPointF(sheet.right(), 78), QPointF(sheet.right(), 82));
-    p.drawLine(QPointF(74, sheet.top()), QPointF(74, sheet.bottom()));
-    p.drawLine(QPointF(72, sheet.top()), QPointF(76, sheet.top()));
-    p.drawLine(QPointF(72, sheet.bottom()), QPointF(76, sheet.bottom()));
-    return img;
-}
-
-// The icon over thumbnails of photos that get the colour profile: a palette.
-QImage profilePicture()
-{
-    QImage img(QSize(16, 16), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(90, 60, 30), 1));
-    p.setBrush(QColor(235, 205, 150));
-    p.drawEllipse(QRectF(1, 2, 14, 12));
-    const QColor dots[] = {Qt::red, QColor(0, 160, 0), Qt::blue, QColor(230, 200, 0)};
-    const QPointF at[] = {{5, 6}, {9, 5}, {12, 8}, {6, 10}};
-    p.setPen(Qt::NoPen);
-    for (int i = 0; i < 4; ++i) {
-        p.setBrush(dots[i]);
-        p.drawEllipse(at[i], 1.6, 1.6);
-    }
-    return img;
-}
-
-// The icon over thumbnails of photos that get automatic levels: a histogram.
-QImage autoLevelsPicture()
-{
-    QImage img(QSize(16, 16), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.fillRect(QRect(0, 0, 16, 16), QColor(255, 255, 255, 200));
-    const int bars[] = {3, 6, 10, 13, 9, 5, 8};
-    for (int i = 0; i < 7; ++i)
-        p.fillRect(QRect(1 + i * 2, 15 - bars[i], 2, bars[i]), i % 2 ? QColor(200, 30, 30) : QColor(30, 30, 200));
-    return img;
 }
 
 } // namespace
@@ -271,199 +111,6 @@ QString TFWybrane::surfaceCaption(int surfaceIndex)
     return QString::fromUtf8(captions[surfaceIndex]);
 }
 
-void TFWybrane::buildLayout()
-{
-    setMinimumSize(800, 591);
-    fillWith(this, kWindowColour);
-    const QColor navy = zk::fromBgr(kNavy);
-
-    auto thumbList = [&](const char* name, QWidget* parent, QSize thumb) {
-        auto* list = new zk::ThumbList(parent);
-        list->setObjectName(name);
-        list->setThumbSize(thumb);
-        list->setCaptionHeight(kCaptionHeight);
-        list->setThumbBackground(zk::fromBgr(kListColour));
-        list->setViewBackground(zk::fromBgr(kListColour));
-        list->setSelectionStyle(zk::ThumbList::SelectionStyle::Frame);
-        list->setSelectionColor(Qt::red);
-        list->setMultiSelect(false);
-        return list;
-    };
-
-    // Left: the note, the order list, the formats.
-    Ostrz = new QLabel(QString::fromUtf8(kPrintNote), this);
-    Ostrz->setObjectName("Ostrz");
-    {
-        QFont f("Arial");
-        f.setPixelSize(13);
-        f.setBold(true);
-        Ostrz->setFont(f);
-        QPalette pal = Ostrz->palette();
-        pal.setColor(QPalette::WindowText, navy);
-        Ostrz->setPalette(pal);
-        Ostrz->setWordWrap(true);
-    }
-    Prof = smallLabel(this, "Prof",
-                      QString::fromUtf8("zdjęciom oznaczonym symbolem palety zostanie nadany profil ICC - "
-                                        "optymalizacja kolorów"),
-                      kRed);
-    Prof->hide();
-    WymusBox = new QCheckBox(this);
-    WymusBox->setObjectName("WymusBox");
-    WymusBox->hide();
-
-    // The logo keeps the size of its picture, which a branded installation
-    // replaces: it lies in a slot that follows its size.
-    logoSlot_ = new QWidget(this);
-    Logo = new TWCButton(logoSlot_);
-    Logo->setObjectName("Logo");
-    Logo->setPicFrom(logoPicture());
-    Logo->setPicTo(logoPicture());
-    Logo->setPicDown(logoPicture());
-    logoSlot_->setFixedSize(Logo->size());
-    Logo->installEventFilter(this);
-    Logo->setCursor(Qt::PointingHandCursor);
-
-    Border3 = new QWidget(this);
-    Border3->setObjectName("Border3");
-    border3Layout_ = new QVBoxLayout(Border3);
-    border3Layout_->setContentsMargins(0, 0, 0, 0);
-    Border3->installEventFilter(this);
-
-    Formaty = thumbList("Formaty", this, QSize(kFormatThumb.width(), kFormatThumb.height() + kCaptionHeight));
-    Formaty->setSingleRow(true);
-    Formaty->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Formaty->setFixedHeight(kFormatThumb.height() + kCaptionHeight + 30);
-
-    // Right: the surfaces, copies, selection, summary and the way on.
-    Border4 = new QWidget(this);
-    Border4->setObjectName("Border4");
-    Label8 = smallLabel(Border4, "Label8", QString::fromUtf8("rodzaj papieru"));
-    {
-        QFont f = Label8->font();
-        f.setPixelSize(12);
-        f.setBold(true);
-        Label8->setFont(f);
-    }
-    Papier = thumbList("Papier", Border4, QSize(kSurfaceThumb.width(), kSurfaceThumb.height() + kCaptionHeight));
-    Papier->setGridColumns(1);
-    Papier->setVerticalGap(2);
-    Papier->setFixedSize(kSurfaceThumb.width() + 2 * Papier->horizontalGap() + 20,
-                         4 * (kSurfaceThumb.height() + kCaptionHeight + 2) + 6);
-    auto* b4 = new QVBoxLayout(Border4);
-    b4->setContentsMargins(0, 0, 0, 0);
-    b4->setSpacing(2);
-    b4->addWidget(Label8);
-    b4->addWidget(Papier, 0, Qt::AlignHCenter);
-    Border4->hide();
-
-    Label6 = smallLabel(this, "Label6", QString::fromUtf8("ilość kopii"));
-    Minus = pictureButton(this, "Minus", "minus");
-    Plus = pictureButton(this, "Plus", "plus");
-    Kopie = new QLineEdit(QStringLiteral("1"), this);
-    Kopie->setObjectName("Kopie");
-    Kopie->setMaxLength(3);
-    Kopie->setFixedWidth(44);
-    Kopie->setAlignment(Qt::AlignCenter);
-    ClearBtn = pictureButton(this, "ClearBtn", "znak czyść");
-    Label5 = smallLabel(this, "Label5", QString::fromUtf8("czyść wszystkie ilości"));
-    Label12 = smallLabel(this, "Label12", QString::fromUtf8("Ilość zdjęć:"));
-    IleLab = smallLabel(this, "IleLab", QStringLiteral("0"));
-    {
-        QFont f = IleLab->font();
-        f.setBold(true);
-        IleLab->setFont(f);
-    }
-    ZaznaczBtn = pictureButton(this, "ZaznaczBtn", "znak zaznacz");
-    Label9 = smallLabel(this, "Label9", QString::fromUtf8("zaznacz wszystkie\r\nzdjęcia"));
-    UsunBtn = pictureButton(this, "UsunBtn", "znak usuń");
-    Label14 = smallLabel(this, "Label14", QString::fromUtf8("usuń zaznaczone zdjecie"));
-
-    Nalepka = new QPlainTextEdit(this);
-    Nalepka->setObjectName("Nalepka");
-    Nalepka->setReadOnly(true);
-    Nalepka->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    {
-        QPalette pal = Nalepka->palette();
-        pal.setColor(QPalette::Base, zk::fromBgr(kListColour));
-        pal.setColor(QPalette::Text, navy);
-        Nalepka->setPalette(pal);
-    }
-    Nalepka->setMinimumHeight(50);
-
-    EdycjaBtn = pictureButton(this, "EdycjaBtn", "znak edycja");
-    Label2 = smallLabel(this, "Label2", QString::fromUtf8("edycja"));
-    WrocBtn = pictureButton(this, "WrocBtn", "znak wróć");
-    Label1 = smallLabel(this, "Label1", QString::fromUtf8("wróć"));
-    DalejBtn = pictureButton(this, "DalejBtn", "znak dalej");
-    Label7 = smallLabel(this, "Label7", QString::fromUtf8("dalej"));
-
-    // Assembly.
-    auto* top = new QHBoxLayout;
-    top->addWidget(Ostrz, 1);
-    top->addWidget(logoSlot_, 0, Qt::AlignRight | Qt::AlignTop);
-
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(Formaty, 1);
-    bottom->addWidget(withLabel(this, EdycjaBtn, Label2));
-    bottom->addWidget(withLabel(this, WrocBtn, Label1));
-    bottom->addWidget(withLabel(this, DalejBtn, Label7));
-
-    auto* left = new QVBoxLayout;
-    left->addLayout(top);
-    left->addWidget(Prof);
-    left->addWidget(Border3, 1);
-    left->addLayout(bottom);
-
-    auto* copies = new QGridLayout;
-    copies->setSpacing(2);
-    copies->addWidget(Label6, 0, 0, 1, 3);
-    copies->addWidget(Minus, 1, 0, Qt::AlignCenter);
-    copies->addWidget(Kopie, 1, 1, Qt::AlignCenter);
-    copies->addWidget(Plus, 1, 2, Qt::AlignCenter);
-    copies->addWidget(withLabel(this, ClearBtn, Label5), 0, 3, 2, 1);
-    copies->addWidget(Label12, 2, 0, 1, 2);
-    copies->addWidget(IleLab, 2, 2, 1, 2);
-
-    auto* selection = new QHBoxLayout;
-    selection->addWidget(withLabel(this, ZaznaczBtn, Label9));
-    selection->addWidget(withLabel(this, UsunBtn, Label14));
-
-    auto* right = new QVBoxLayout;
-    right->addWidget(Border4);
-    right->addLayout(copies);
-    right->addLayout(selection);
-    right->addWidget(Nalepka, 1);
-
-    auto* rightBox = new QWidget(this);
-    rightBox->setObjectName("PanelPrawy");
-    rightBox->setFixedWidth(230);
-    rightBox->setLayout(right);
-    right->setContentsMargins(0, 0, 0, 0);
-
-    auto* root = new QHBoxLayout(this);
-    root->setContentsMargins(6, 6, 6, 6);
-    root->addLayout(left, 1);
-    root->addWidget(rightBox);
-
-    connect(Papier, &zk::ThumbList::imageSelect, this, &TFWybrane::PapierImageSelect);
-    connect(Papier, &zk::ThumbList::imageClick, this, [this](int) { PapierClick(); });
-    connect(Formaty, &zk::ThumbList::imageSelect, this, &TFWybrane::FormatyImageSelect);
-    connect(Formaty, &zk::ThumbList::imageClick, this, [this](int) { FormatyClick(); });
-    connect(Logo, &TWCButton::OnClick, this, &TFWybrane::LogoClick);
-    // textChanged, not textEdited: the window's own changes of the text run the
-    // handler too, and setting the text it already has runs nothing.
-    connect(Kopie, &QLineEdit::textChanged, this, &TFWybrane::KopieChange);
-    connect(Plus, &TWCButton::OnClick, this, &TFWybrane::PlusClick);
-    connect(Minus, &TWCButton::OnClick, this, &TFWybrane::MinusClick);
-    connect(ClearBtn, &TWCButton::OnClick, this, &TFWybrane::ClearBtnClick);
-    connect(ZaznaczBtn, &TWCButton::OnClick, this, &TFWybrane::ZaznaczBtnClick);
-    connect(UsunBtn, &TWCButton::OnClick, this, &TFWybrane::UsunBtnClick);
-    connect(EdycjaBtn, &TWCButton::OnClick, this, &TFWybrane::EdycjaBtnClick);
-    connect(WrocBtn, &TWCButton::OnClick, this, &TFWybrane::WrocBtnClick);
-    connect(DalejBtn, &TWCButton::OnClick, this, &TFWybrane::DalejBtnClick);
-}
-
 void TFWybrane::FormCreate()
 {
     ApplyToAll = false;
@@ -472,83 +119,9 @@ void TFWybrane::FormCreate()
     AutoLevelsIcon = autoLevelsPicture();
     PaperCode = PaperAgfa;
     Papier->clear();
-    for (int s : SurfacesForPaper(0).surfaces) {
-        const int i = Papier->appendItem(surfacePicture(s));
-        Papier->setCaption(i, zk::Caption::Bottom, surfaceCaption(s));
-        Papier->setCaptionColor(i, zk::Caption::Bottom, zk::fromBgr(kNavy));
-    }
+    appendSurfaces(SurfacesForPaper(0).surfaces);
     if (QScreen* s = QGuiApplication::primaryScreen())
         setGeometry(s->availableGeometry());
-}
-
-// --- the order list ---------------------------------------------------------
-
-void TFWybrane::adoptOrderList(zk::ThumbList* list)
-{
-    if (!list || list == Multi)
-        return;
-    if (Multi)
-        releaseOrderList();
-    Multi = list;
-    list->setParent(Border3);
-    border3Layout_->addWidget(list);
-
-    // The list's events go to this window's handlers in place of any others,
-    // as assigning an event handler replaces the one before.
-    QObject::disconnect(list, &zk::ThumbList::imageSelect, nullptr, nullptr);
-    QObject::disconnect(list, &zk::ThumbList::imageDoubleClick, nullptr, nullptr);
-    QObject::disconnect(list, &zk::ThumbList::keyDown, nullptr, nullptr);
-    QObject::disconnect(list, &zk::ThumbList::keyUp, nullptr, nullptr);
-    QObject::disconnect(list, &zk::ThumbList::mouseMove, nullptr, nullptr);
-    QObject::disconnect(list, &zk::ThumbList::mouseUp, nullptr, nullptr);
-    QObject::disconnect(list, &zk::ThumbList::dragOver, nullptr, nullptr);
-    QObject::disconnect(list, &zk::ThumbList::dragDrop, nullptr, nullptr);
-    QObject::disconnect(list, &zk::ThumbList::endDrag, nullptr, nullptr);
-    QObject::disconnect(list, &zk::ThumbList::itemDraw, nullptr, nullptr);
-
-    connect(list, &zk::ThumbList::imageSelect, this, &TFWybrane::MultiImageSelect);
-    connect(list, &zk::ThumbList::imageDoubleClick, this, [this](int) { MultiDblClick(); });
-    connect(list, &zk::ThumbList::keyDown, this, [this](QKeyEvent* e) { MultiKeyDown(e); });
-    connect(list, &zk::ThumbList::keyUp, this, [this](QKeyEvent* e) { MultiKeyUp(e); });
-    connect(list, &zk::ThumbList::mouseMove, this,
-            [this](Qt::MouseButtons buttons, Qt::KeyboardModifiers, const QPoint&) { MultiMouseMove(buttons); });
-    // A press and release without a drag gives the mouse its selecting back.
-    connect(list, &zk::ThumbList::mouseUp, this, [this](Qt::MouseButton button, Qt::KeyboardModifiers, const QPoint&) {
-        if (button == Qt::LeftButton && Multi && !Multi->isDragging())
-            Multi->setMouseSelection(true);
-    });
-    connect(
-        list, &zk::ThumbList::dragOver, this,
-        [this](zk::ThumbList* source, const QPoint&, bool& accept) { MultiDragOver(source, accept); },
-        Qt::DirectConnection);
-    connect(list, &zk::ThumbList::dragDrop, this,
-            [this](zk::ThumbList* source, const QPoint& pos) { MultiDragDrop(source, pos); });
-    connect(list, &zk::ThumbList::endDrag, this, [this](zk::ThumbList*) { MultiEndDrag(); });
-    connect(
-        list, &zk::ThumbList::itemDraw, this,
-        [this](QPainter& p, int i, const QRect& thumb, const QRect& cell) { MultiImageDraw(p, i, thumb, cell); },
-        Qt::DirectConnection);
-
-    // The columns follow the list's viewport, which also narrows when the
-    // vertical scroll bar comes.
-    list->viewport()->installEventFilter(this);
-    list->show();
-    FormResize();
-}
-
-zk::ThumbList* TFWybrane::releaseOrderList()
-{
-    zk::ThumbList* list = Multi;
-    if (!list)
-        return nullptr;
-    Multi = nullptr;
-    list->viewport()->removeEventFilter(this);
-    border3Layout_->removeWidget(list);
-    disconnect(list, nullptr, this, nullptr);
-    list->setMouseSelection(true);
-    list->hide();
-    list->setParent(nullptr);
-    return list;
 }
 
 int TFWybrane::photoCount() const
@@ -642,16 +215,21 @@ void TFWybrane::PapierZmianaClick()
         Papier->clear();
         Formaty->clear();
         const PaperSurfaces offered = SurfacesForPaper(PaperCode);
-        for (int s : offered.surfaces) {
-            const int i = Papier->appendItem(surfacePicture(s));
-            Papier->setCaption(i, zk::Caption::Bottom, surfaceCaption(s));
-            Papier->setCaptionColor(i, zk::Caption::Bottom, zk::fromBgr(kNavy));
-        }
+        appendSurfaces(offered.surfaces);
         Border4->setVisible(offered.panelShown);
         ZrobNalepkeClick();
         if (Papier->count() > 0)
             Papier->select(0);
     });
+}
+
+void TFWybrane::appendSurfaces(const std::vector<int>& surfaces)
+{
+    for (int s : surfaces) {
+        const int i = Papier->appendItem(surfacePicture(surfaceLook(s)));
+        Papier->setCaption(i, zk::Caption::Bottom, surfaceCaption(s));
+        Papier->setCaptionColor(i, zk::Caption::Bottom, zk::fromBgr(kNavy));
+    }
 }
 
 QImage TFWybrane::miniPicture(const QString& mini)
@@ -676,8 +254,8 @@ QImage TFWybrane::miniPicture(const QString& mini)
     }
     QImage picture;
     if (!path.isEmpty())
-        if (const auto decoded = zk::loadImage(path, kFormatThumb))
-            picture = zk::scaledToFit(decoded->image, kFormatThumb);
+        if (const auto decoded = zk::loadImage(path, kFormatPictureSize))
+            picture = zk::scaledToFit(decoded->image, kFormatPictureSize);
     miniCache_.insert(name, picture);
     return picture.isNull() ? builtIn : picture;
 }
@@ -787,42 +365,6 @@ void TFWybrane::showSelectNotice()
     if (!selectNotice_)
         selectNotice_ = std::make_unique<TFZaznacz>();
     selectNotice_->ShowModal();
-}
-
-// --- size -------------------------------------------------------------------------
-
-void TFWybrane::FormResize()
-{
-    if (!Multi)
-        return;
-    // Counted from the viewport (the scroll bar takes its share) and with the
-    // gap before the first column, so the last column is never cut and no
-    // horizontal scroll bar appears; drops use the same count.
-    const int pitch = Multi->thumbSize().width() + Multi->horizontalGap();
-    if (pitch > 0)
-        Multi->setGridColumns(std::max(1, (Multi->viewport()->width() - Multi->horizontalGap()) / pitch));
-}
-
-void TFWybrane::Border3Resize()
-{
-    FormResize();
-}
-
-void TFWybrane::resizeEvent(QResizeEvent* event)
-{
-    zk::Form::resizeEvent(event);
-    FormResize();
-}
-
-bool TFWybrane::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == Border3 && event->type() == QEvent::Resize)
-        Border3Resize();
-    else if (Multi && watched == Multi->viewport() && event->type() == QEvent::Resize)
-        FormResize();
-    else if (watched == Logo && event->type() == QEvent::Resize)
-        logoSlot_->setFixedSize(Logo->size());
-    return zk::Form::eventFilter(watched, event);
 }
 
 // --- help ----------------------------------------------------------------------------
@@ -1090,64 +632,47 @@ void TFWybrane::MultiImageDraw(QPainter& painter, int index, const QRect& thumbR
             Label9->setText(QStringLiteral("zaznacz wszystkie"));
 
         const TOpis* opis = Multi->payload<TOpis>(index);
-        const bool profile = opis && opis->WantProfile;
-        const bool levels = opis && (opis->WantAutoLevels || opis->AutoLevelsBaked);
+        FormatOverlay overlay;
+        overlay.cell = cellRect;
+        overlay.profileIcon = ProfileIcon;
+        overlay.profile = opis && opis->WantProfile;
+        overlay.levelsIcon = AutoLevelsIcon;
+        overlay.levels = opis && (opis->WantAutoLevels || opis->AutoLevelsBaked);
 
         if (!ensureFullSize(index))
             return;
         const int w = Multi->fullWidth(index);
         const int h = Multi->fullHeight(index);
-        const int left = cellRect.left();
-        const int top = cellRect.top();
-        const int cellWidth = cellRect.width();
 
         // The shape check: the format caption in red with the crop's guide
         // lines when the photo does not have its format's shape, else in black.
         const QString caption = Multi->caption(index, zk::Caption::Info);
         const ShapeCheckResult check =
             CheckShape(SplitFormatCaption(caption).format, WymusBox->isChecked(), Multi->fileName(index), w, h);
-        const QColor ink = check.marked ? zk::fromBgr(kRed) : QColor(Qt::black);
-        zk::CaptionStyle style = Multi->captionStyle(index, zk::Caption::Info);
-        if (style.color != ink)
-            Multi->setCaptionColor(index, zk::Caption::Info, ink);
+        overlay.ink = check.marked ? zk::fromBgr(kRed) : QColor(Qt::black);
+        const zk::CaptionStyle style = Multi->captionStyle(index, zk::Caption::Info);
+        if (style.color != overlay.ink)
+            Multi->setCaptionColor(index, zk::Caption::Info, overlay.ink);
         if (!caption.isEmpty()) {
-            // The list drew the caption before this overlay: draw it again in its colour.
+            // The list drew the caption before this overlay: it is drawn again in its colour.
             int bottom = cellRect.bottom() + 1;
             if (!Multi->caption(index, zk::Caption::Bottom).isEmpty())
                 bottom -= Multi->stripHeight();
-            const QRect strip(left, bottom - Multi->stripHeight(), cellWidth, Multi->stripHeight());
-            painter.fillRect(strip, style.background.isValid() ? style.background : Multi->thumbBackground());
-            painter.setFont(style.font);
-            painter.setPen(ink);
-            const QRect text = strip.adjusted(2, 0, -2, 0);
-            painter.drawText(text, Qt::AlignCenter,
-                             QFontMetrics(style.font).elidedText(caption, Qt::ElideRight, text.width()));
+            overlay.caption = caption;
+            overlay.captionStrip =
+                QRect(cellRect.left(), bottom - Multi->stripHeight(), cellRect.width(), Multi->stripHeight());
+            overlay.stripBackground = style.background.isValid() ? style.background : Multi->thumbBackground();
+            overlay.captionFont = style.font;
         }
         if (check.marked) {
             const int pictureWidth = thumbRect.width() > 0 ? thumbRect.width() : Multi->picture(index).width();
-            painter.setPen(QPen(ink, 1, Qt::DotLine));
-            for (const QLine& line : ShapeGuideLines(check, w, h, left, top, cellWidth, pictureWidth))
-                painter.drawLine(line);
+            overlay.guideLines =
+                ShapeGuideLines(check, w, h, cellRect.left(), cellRect.top(), cellRect.width(), pictureWidth);
         }
-
         // Album: the photo's position in the book.
-        if (albumMode()) {
-            QFont font(QStringLiteral("Arial"));
-            font.setPointSize(10);
-            font.setBold(true);
-            const QString number = QString::number(index + 1);
-            const QRect box(QPoint(left + 2, top), QFontMetrics(font).size(Qt::TextSingleLine, number));
-            painter.fillRect(box, Qt::white);
-            painter.setFont(font);
-            painter.setPen(Qt::black);
-            painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, number);
-        }
-
-        if (profile)
-            painter.drawImage(QPoint(left + cellWidth - ProfileIcon.width() - 2, top + 2), ProfileIcon);
-        if (levels)
-            painter.drawImage(QPoint(left + cellWidth - AutoLevelsIcon.width() - 2, top + ProfileIcon.height() + 4),
-                              AutoLevelsIcon);
+        if (albumMode())
+            overlay.albumPosition = index + 1;
+        drawFormatOverlay(painter, overlay);
     });
 }
 
@@ -1259,8 +784,8 @@ void TFWybrane::WrocBtnClick()
             if (photoCount() > 0)
                 Multi->select(0);
         }
-        if (A)
-            A->Show();
+        if (road_)
+            road_->showMainWindow();
         close();
     });
     deselectAllPhotos();
@@ -1281,9 +806,8 @@ void TFWybrane::FormClose(zk::CloseAction& action)
     if (zk::Form::quitRequested())
         return;
     if (FZamknac->QuitConfirmed == 1) {
-        // Closing the main window ends the program.
-        if (A)
-            A->close();
+        if (road_)
+            road_->endProgram();
         return;
     }
     action = zk::CloseAction::None;
@@ -1320,106 +844,20 @@ void TFWybrane::DalejBtnClick()
     if (photoCountRefused())
         return;
     zk::guarded("FWybrane.DalejBtnClick", [this] {
-        TFOdbior* pickUp = FOdbior;
-        if (!pickUp) {
-            qWarning("FWybrane: no pick-up window");
-            return;
-        }
-        pickUp->setOrderContext(PaperCode, summary_.text, ServiceKind);
-        pickUp->ShowModal();
-        if (zk::Form::quitRequested())
-            return;
-        switch (pickUp->OrderRoute) {
-        case 1:
-            burnToDisc();
-            break;
-        case 2:
-            sendOrder();
-            break;
-        default:
-            // Back: the format window stays.
-            break;
-        }
+        if (road_)
+            road_->next(*this);
+        else
+            qWarning("FWybrane: no road on");
     });
 }
 
-void TFWybrane::burnToDisc()
+void TFWybrane::setRoad(std::unique_ptr<FormatOrderRoad> road)
 {
-    // The disc window writes the order; the format window stays in every case.
-    TFCD* disc = FCD;
-    if (!disc || !disc->Burn) {
-        qWarning("FWybrane: no disc window");
-        return;
-    }
-    const QStringList recorders = disc->Burn->InitializeASPI() ? disc->Burn->Devices() : QStringList();
-    if (recorders.isEmpty()) {
-        zk::ShowMessage(QStringLiteral("Brak dostępnych nagrywarek !!!"));
-        return;
-    }
-    disc->Drives->clear();
-    disc->Drives->addItems(recorders);
-    disc->Drives->setCurrentIndex(0);
-    disc->DrivesChange();
-    disc->ShowModal();
+    road_ = std::move(road);
 }
 
-QString TFWybrane::frameText() const
+void TFWybrane::ClearSentOrder()
 {
-    const bool four = FOdbior->Ramka4Box->Down();
-    const bool ten = FOdbior->Ramka10Box->Down();
-    if (!four && !ten)
-        return QStringLiteral("Brak ramki");
-    // With both down, 10 mm wins.
-    const QString size = ten ? QStringLiteral("Ramka 10mm - ") : QStringLiteral("Ramka 4mm - ");
-    return size + FOdbior->RamkaKolor->Items().value(FOdbior->RamkaKolor->ItemIndex());
-}
-
-void TFWybrane::sendOrder()
-{
-    TFDoWyslania* review = FDoWyslania;
-    if (!review || !FLogin || !FZalogowac || !FZachowac || !FLeci || !DM) {
-        qWarning("FWybrane: the send's windows are missing");
-        return;
-    }
-    review->Dynamik->setText(WymusBox->isChecked() ? QStringLiteral("Format wymuszony")
-                                                   : QStringLiteral("Format dynamiczny"));
-    review->Ramka->setText(frameText());
-    review->setRows(SummaryRows());
-    if (review->ShowModal() != zk::mrOk)
-        return;
-
-    if (!FLogin->LoggedIn) {
-        FLogin->ShowModal();
-        if (zk::Form::quitRequested())
-            return;
-        if (!FLogin->LoggedIn) {
-            FZalogowac->ShowModal();
-            return;
-        }
-    }
-
-    FZachowac->ShowModal();
-    if (zk::Form::quitRequested())
-        return;
-    FLeci->PrepareFreshSend(FZachowac->KeepInArchive != 0);
-    FLeci->ShowModal();
-    // Every order needs a new login.
-    FLogin->LoggedIn = false;
-    if (zk::Form::quitRequested())
-        return;
-
-    if (DM->SendFinished) {
-        finishSentOrder();
-    } else {
-        // The order stays, so that the customer can send it again; its
-        // description files go.
-        removeTempFiles(QStringLiteral("*.ftn"));
-    }
-}
-
-void TFWybrane::finishSentOrder()
-{
-    removeTempFiles(QStringLiteral("*.jpg"));
     OrderSent = true;
     if (Multi) {
         PaintLock lock(Multi);
@@ -1428,12 +866,6 @@ void TFWybrane::finishSentOrder()
     }
     ZrobNalepkeClick();
     IleLab->setText(QStringLiteral("0"));
-    if (A) {
-        A->Show();
-        A->FileLab->clear();
-    }
-    // No question: the order was sent.
-    close();
 }
 
 TFWybrane* FWybrane = nullptr;

@@ -28,6 +28,24 @@ namespace zk {
 class ThumbList;
 }
 
+class TFWybrane;
+
+// Where the format window's "dalej", "wróć" and closing lead. The format
+// window owns this interface; the program implements it over the pick-up
+// window, the disc window, the send's windows and the main window.
+class FormatOrderRoad {
+public:
+    virtual ~FormatOrderRoad() = default;
+    // "dalej" once the window's own checks passed: the pick-up window, then
+    // the disc window or the send, and after a finished send its clean-up
+    // (ClearSentOrder, the main window, the window closed).
+    virtual void next(TFWybrane& window) = 0;
+    // The way back: the main window is shown again.
+    virtual void showMainWindow() = 0;
+    // The customer ends the program from the format window.
+    virtual void endProgram() = 0;
+};
+
 class TFWybrane : public zk::Form, public EditorHost {
     Q_OBJECT
 public:
@@ -110,6 +128,13 @@ public:
     // order's rows the whole entry.
     QList<SummaryRow> SummaryRows() const;
 
+    // The road that "dalej", "wróć" and closing lead to; none: they end at this window.
+    void setRoad(std::unique_ptr<FormatOrderRoad> road);
+
+    // The order was sent: the window empties its list and summary and asks
+    // nothing when it closes.
+    void ClearSentOrder();
+
     // A print order starts: what an album order left behind is cleared, so a
     // format or copies change goes to the selected photos only.
     void StartPrintOrder();
@@ -131,8 +156,7 @@ public slots:
     void ZrobNalepkeClick();
     // The way back to the main window.
     void WrocBtnClick();
-    // The next step: the photo-count limits, the pick-up window, then the
-    // disc window or the send and its clean-up.
+    // The next step: the photo-count limits, then the road on.
     void DalejBtnClick();
 
     // Copies, selection and removal.
@@ -173,6 +197,7 @@ protected:
 private:
     void FormCreate();
     void buildLayout();
+    void appendSurfaces(const std::vector<int>& surfaces);
     void buildFormatList();
     void giveSurfaceToSelected();
     QImage miniPicture(const QString& mini);
@@ -181,10 +206,6 @@ private:
     // The photo-count limits of the highlighted format: true (after its
     // message) when the order has too few or too many photos.
     bool photoCountRefused();
-    void burnToDisc();
-    void sendOrder();
-    QString frameText() const;
-    void finishSentOrder();
     void copiesToPhotos(int copies);
     void setCopiesText(int copies);
     // Reads the photo's full size from its file header unless it is known, and
@@ -203,6 +224,7 @@ private:
     OrderSummaryData summary_;
     // Format pictures read from the folder "Mini" during one showing.
     QHash<QString, QImage> miniCache_;
+    std::unique_ptr<FormatOrderRoad> road_;
 };
 
 // The one instance, created at start-up by the main window.

@@ -529,6 +529,22 @@ TEST_F(OdbiorTest, SendStoresTheChoiceForTheNextShowing)
     EXPECT_EQ(ini.readString("Odbior", "Miasto", "?"), "3");
 }
 
+TEST_F(OdbiorTest, TheSettingsFileHandedAtStartUpKeepsTheChoice)
+{
+    writeCatalogue(Standard);
+    writeIni("Miasto=1\r\nPunkt=0\r\n");
+    zk::test::writeAll(home.file("handed.ini"), "[Odbior]\r\nMiasto=3\r\nPunkt=1\r\n");
+    TFOdbior w;
+    w.setSettings(zk::IniFile(home.file("handed.ini")));
+    show(w);
+    EXPECT_EQ(w.Miasto->currentIndex(), 3);
+    EXPECT_EQ(w.Punkt->currentIndex(), 1);
+    choose(w.Punkt, 0);
+    click(w.DalejBtn);
+    EXPECT_EQ(zk::IniFile(home.file("handed.ini")).readString("Odbior", "Punkt", "?"), "0");
+    EXPECT_EQ(zk::IniFile(home.file("zenkavo.ini")).readString("Odbior", "Miasto", "?"), "1");
+}
+
 TEST_F(OdbiorTest, ShownModallyReturnsTheRoute)
 {
     writeCatalogue(Standard);

@@ -3,6 +3,9 @@
 #include "order/rules/Opis.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
+#include "widgets/Dialogs.h"
+#include "widgets/Questions.h"
+#include "widgets/Wcbutton.h"
 
 #include "TestSupport.h"
 
@@ -398,4 +401,68 @@ TEST(FWybrane, TheLogoOpensTheHelpPage)
     w.LogoClick();
     zk::setUrlOpener({});
     EXPECT_EQ(opened, QStringList{"http://www.zenkavo-lab.pl/pomoc/"});
+}
+
+namespace {
+
+// Records where the format window leads.
+class RecordingRoad : public FormatOrderRoad {
+public:
+    explicit RecordingRoad(QStringList& calls, const TFWybrane*& from) : calls_(calls), from_(from) {}
+    void next(TFWybrane& window) override
+    {
+        calls_ << "next";
+        from_ = &window;
+    }
+    void showMainWindow() override { calls_ << "main window"; }
+    void endProgram() override { calls_ << "end"; }
+
+private:
+    QStringList& calls_;
+    const TFWybrane*& from_;
+};
+
+} // namespace
+
+TEST(FWybrane, TheWaysOnBackAndOutGoThroughItsRoad)
+{
+    Window win({"10x15" + kGloss, "10x15" + kGloss});
+    QStringList calls;
+    const TFWybrane* from = nullptr;
+    win.w.setRoad(std::make_unique<RecordingRoad>(calls, from));
+    TFZamknac quit;
+    FZamknac = &quit;
+    QStringList answers; // the buttons pressed in the questions, in order
+    zk::Form::setModalHandler([&](zk::Form& f) -> std::optional<int> {
+        win.notices << f.objectName();
+        return static_cast<TBorderlessDialog&>(f).answerByButton(answers.isEmpty() ? "DodajAllBtn"
+                                                                                   : answers.takeFirst());
+    });
+    win.show(1, true);
+
+    // "dalej": the window's own checks pass, the road takes the order on from this window.
+    QTest::mouseClick(win.w.DalejBtn, Qt::LeftButton);
+    EXPECT_EQ(calls, QStringList{"next"});
+    EXPECT_EQ(from, &win.w);
+    EXPECT_TRUE(win.notices.isEmpty());
+
+    // Closing: "no" keeps the window; "yes" ends the program through the road.
+    calls.clear();
+    answers = {"DodajAllBtn", "DodajBtn"};
+    win.w.close();
+    EXPECT_TRUE(win.w.isVisible());
+    win.w.close();
+    EXPECT_EQ(calls, QStringList{"end"});
+    EXPECT_EQ(win.notices, QStringList({"FZamknac", "FZamknac"}));
+
+    // "wróć", answered "yes": the main window again, and the window closes asking nothing more.
+    win.show(1, true);
+    calls.clear();
+    win.notices.clear();
+    answers = {"DodajBtn"};
+    QTest::mouseClick(win.w.WrocBtn, Qt::LeftButton);
+    EXPECT_EQ(calls, QStringList{"main window"});
+    EXPECT_EQ(win.notices, QStringList{"FPowrot"});
+    EXPECT_FALSE(win.w.isVisible());
+    FZamknac = nullptr;
 }

@@ -483,3 +483,87 @@ TEST_F(OrderRoad, APhotoEditedInTheFormatWindowGoesToTheLabAsItsEditedCopy)
 }
 
 } // namespace
+
+namespace {
+
+// Pixels whose three channels are equal: what red-eye reduction paints.
+int greyPixels(const QImage& img)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        const uchar* p = img.constScanLine(y);
+        for (int x = 0; x < img.width(); ++x, p += 3)
+            n += p[0] == p[1] && p[1] == p[2];
+    }
+    return n;
+}
+
+TEST_F(OrderRoad, APhotoCroppedAndFreedOfRedEyeGoesToTheLabAsTheEditorShowedIt)
+{
+    makePhotos();
+    addFolder();
+    const std::string original = bytesOf(photos.filePath("a.jpg"));
+    QImage shownInEditor;
+    beforeFormats = [&] {
+        TFWybrane* w = FWybrane;
+        for (int i = 0; i < w->Multi->count(); ++i)
+            if (QFileInfo(w->Multi->fileName(i)).fileName() == "a.jpg")
+                clickItem(w->Multi, i);
+        press(w->EdycjaBtn);
+    };
+    inEditor = [&] {
+        // Crop: the first frame made smaller and moved, then confirmed.
+        press(FEdit->Kadr);
+        for (int i = 0; i < 20; ++i)
+            press(FEdit->WCButton3);
+        for (int i = 0; i < 5; ++i)
+            press(FEdit->WCButton9);
+        press(FEdit->ZatwierdzBtn);
+        // Red-eye: the loupe over the middle of the photo, a stroke painted on it, confirmed.
+        press(FEdit->Redukcja);
+        const QSize photo = FEdit->Image->fullSize();
+        QTest::mouseMove(FEdit->Image->viewport(),
+                         FEdit->Image->fromPhoto(QPointF(photo.width() / 2.0, photo.height() / 2.0)).toPoint());
+        const QPoint mid = FEdit->Prev->rect().center();
+        QTest::mousePress(FEdit->Prev, Qt::LeftButton, {}, mid - QPoint(30, 0));
+        for (int x = -30; x <= 30; x += 2)
+            QTest::mouseMove(FEdit->Prev, mid + QPoint(x, x / 3));
+        QTest::mouseRelease(FEdit->Prev, Qt::LeftButton, {}, mid + QPoint(30, 10));
+        press(FEdit->ZatwierdzBtn);
+        shownInEditor = FEdit->edit().photo().copy();
+        press(FEdit->WrocBtn); // leaving asks; "tak" saves
+    };
+    wishes[0].file = "a0.jpg";
+
+    A->DalejBtnClick();
+
+    ASSERT_TRUE(orderFiles.contains("a0.jpg"));
+    EXPECT_EQ(sentCount, QString::fromUtf8("Wysłano: 3 z 3"));
+    EXPECT_EQ(bytesOf(photos.filePath("a.jpg")), original);
+    // The editor cut the photo to a smaller frame and painted grey blocks on it.
+    const auto picked = zk::decodeJpeg(QByteArray::fromStdString(original));
+    ASSERT_TRUE(picked);
+    ASSERT_FALSE(shownInEditor.isNull());
+    ASSERT_EQ(shownInEditor.format(), QImage::Format_RGB888);
+    EXPECT_LT(shownInEditor.width(), picked->image.width());
+    EXPECT_LT(shownInEditor.height(), picked->image.height());
+    EXPECT_GE(greyPixels(shownInEditor), 16 * 10);
+
+    // The lab received the photo as the editor showed it.
+    const labsim::Upload* upload = nullptr;
+    const std::vector<labsim::Upload> uploads = server->uploads();
+    for (const labsim::Upload& u : uploads)
+        if (u.name == QString("%1_a0.jpg").arg(orderFiles.indexOf("a0.jpg") + 1, 3, 10, QChar('0')).toStdString())
+            upload = &u;
+    ASSERT_TRUE(upload);
+    const auto received = zk::decodeJpeg(QByteArray::fromStdString(upload->photo));
+    ASSERT_TRUE(received);
+    ASSERT_EQ(received->image.size(), shownInEditor.size());
+    qint64 difference = 0;
+    for (int y = 0; y < shownInEditor.height(); ++y)
+        for (int x = 0; x < shownInEditor.width() * 3; ++x)
+            difference += std::abs(received->image.constScanLine(y)[x] - shownInEditor.constScanLine(y)[x]);
+    EXPECT_LT(double(difference) / (double(shownInEditor.width()) * shownInEditor.height() * 3), 2.0);
+}
+
+} // namespace

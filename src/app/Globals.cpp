@@ -65,12 +65,14 @@ void createGlobals()
         return;
     create(A);
     create(FLogin);
+    FLogin->setHost(A->labWindowHost());
     create(DM);
     create(FWybrane);
     create(FOdbior);
     create(FCD, makeDiscHost());
     create(FEdit, EditorEdition{CurrentEdition().PriceVariant, CurrentEdition().LabBrand});
     create(FLeci);
+    FLeci->setHost(A->labWindowHost());
     create(FArchiwum);
     FArchiwum->setHost(A->archiveHost());
     create(FPrev);

@@ -1,6 +1,14 @@
-# Fails when a file under DIR includes a header of the subsystems' windows
-# (src/app, src/order, src/lab, src/compose, src/disc): the widget kit sits
-# below them all. Run as: cmake -DDIR=<folder> -P KitDirection.cmake
+# Fails when a file under DIR includes a header of a higher layer: by default
+# the subsystems' windows (src/app, src/order, src/lab, src/compose, src/disc),
+# which the widget kit sits below. HIGHER names other folders ("a|b") and
+# LAYER the checked folder in the message.
+# Run as: cmake -DDIR=<folder> [-DHIGHER=<a|b> -DLAYER=<name>] -P KitDirection.cmake
+if(NOT HIGHER)
+  set(HIGHER "app|order|lab|compose|disc")
+endif()
+if(NOT LAYER)
+  set(LAYER "the widget kit")
+endif()
 if(NOT DIR OR NOT IS_DIRECTORY "${DIR}")
   message(FATAL_ERROR "kit direction: no folder to check: '${DIR}'")
 endif()
@@ -8,7 +16,7 @@ file(GLOB_RECURSE files "${DIR}/*.h" "${DIR}/*.cpp")
 if(NOT files)
   message(FATAL_ERROR "kit direction: no sources in ${DIR}")
 endif()
-set(pattern "^[ \t]*#[ \t]*include[ \t]*[<\"](app|order|lab|compose|disc)/[^>\"]*[>\"]")
+set(pattern "^[ \t]*#[ \t]*include[ \t]*[<\"](${HIGHER})/[^>\"]*[>\"]")
 set(offences)
 foreach(file IN LISTS files)
   file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include")
@@ -22,7 +30,7 @@ foreach(file IN LISTS files)
 endforeach()
 if(offences)
   list(JOIN offences "\n" report)
-  message(FATAL_ERROR "the widget kit includes a header of a higher layer:\n${report}")
+  message(FATAL_ERROR "${LAYER} includes a header of a higher layer:\n${report}")
 endif()
 list(LENGTH files checked)
-message(STATUS "kit direction: ${checked} files checked")
+message(STATUS "${LAYER}: ${checked} files checked")

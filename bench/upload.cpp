@@ -210,7 +210,7 @@ int main(int argc, char** argv)
     A->setWindowTitle("Zenkavo Client 3.67p");
     DM->HTTP.setCredentials("demo", "demo");
     auto* thread = new TWysylanie;
-    A->SendThread = thread;
+    FLeci->setSendThread(thread);
     auto* order = new zk::ThumbList;
     for (const QString& path : photos) {
         const int i = order->appendItem(QImage(), path);
@@ -237,11 +237,11 @@ int main(int argc, char** argv)
     poll.start(1);
     loop.exec();
     const double client = seconds(clock.nsecsElapsed());
-    const int session = A->SessionId;
+    const int session = DM->Session.SessionId;
     const bool finished = DM->SendFinished;
     const std::vector<TWysylanie::PhotoTiming> timings = thread->LastRunTimings();
     thread->TerminateAndWait();
-    A->SendThread = nullptr;
+    FLeci->setSendThread(nullptr);
     delete thread;
     if (!finished || int(timings.size()) != kCount) {
         std::fprintf(stderr, "upload: the client did not send the order (%d photos timed)\n", int(timings.size()));

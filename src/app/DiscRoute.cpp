@@ -1,9 +1,9 @@
 #include "app/DiscRoute.h"
 
 #include "app/Globals.h"
-#include "app/HandOff.h"
 #include "app/Main.h"
 #include "disc/Cdunit.h"
+#include "order/HandOff.h"
 #include "order/Wybrane.h"
 #include "order/rules/Opis.h"
 #include "platform/ui/ThumbList.h"
@@ -22,7 +22,7 @@ public:
         DiscOrder order;
         if (A)
             order.Caption = A->windowTitle();
-        order.options = TakeOrderOptions();
+        order.options = TakeOrderOptions(A && A->ProfessionalMode, A && A->MoreSaturation);
         if (zk::ThumbList* list = orderList()) {
             for (int i = 0; i < list->count(); ++i) {
                 DiscPhoto p;

@@ -66,6 +66,7 @@ void createGlobals()
         return;
     create(A);
     create(FLogin);
+    FLogin->setHost(A->labWindowHost());
     create(DM);
     create(FWybrane);
     FWybrane->setRoad(formatWindowRoad());
@@ -74,6 +75,7 @@ void createGlobals()
     create(FCD, makeDiscHost());
     create(FEdit, EditorEdition{CurrentEdition().PriceVariant, CurrentEdition().LabBrand});
     create(FLeci);
+    FLeci->setHost(A->labWindowHost());
     create(FArchiwum);
     FArchiwum->setHost(A->archiveHost());
     create(FPrev);

@@ -42,7 +42,6 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStorageInfo>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -331,6 +330,8 @@ void TA::startFirstShow()
 {
     if (!SendThread)
         SendThread = new TWysylanie(this);
+    if (FLeci)
+        FLeci->setSendThread(SendThread);
     fillWith(this, 0xD1D3D4);
     for (auto* panel : findChildren<QWidget*>(QRegularExpression("^Panel")))
         fillWith(panel, 0xD1D3D4);
@@ -429,22 +430,14 @@ void TA::FormClose(zk::CloseAction& action)
     zk::Form::requestQuit();
 }
 
-void TA::TrayIconMessage(QSystemTrayIcon::ActivationReason reason)
-{
-    zk::guarded("TA::TrayIconMessage", [&] {
-        if (FLeci)
-            FLeci->TrayIconMessage(reason);
-    });
-}
-
 void TA::FormDestroy()
 {
     if (destroyed_)
         return;
     destroyed_ = true;
     zk::guarded("TA::FormDestroy", [this] {
-        if (TrayIcon)
-            TrayIcon->hide();
+        if (FLeci && FLeci->TrayIcon)
+            FLeci->TrayIcon->hide();
         // Threads stop before anything they use is freed.
         stopScan();
         if (SendThread) {
@@ -461,4 +454,47 @@ void TA::FormDestroy()
         }
         Settings.reset();
     });
+}
+
+// --- what the login and the sending window need ----------------------------
+
+QString TA::programCaption() const
+{
+    return windowTitle();
+}
+
+void TA::setProgramCaption(const QString& caption)
+{
+    setWindowTitle(caption);
+}
+
+QIcon TA::programIcon() const
+{
+    return windowIcon();
+}
+
+bool TA::professionalMode() const
+{
+    return ProfessionalMode;
+}
+
+bool TA::moreSaturation() const
+{
+    return MoreSaturation;
+}
+
+zk::ThumbList* TA::mainOrderList() const
+{
+    return Multi;
+}
+
+zk::ThumbList* TA::gadgetProducts() const
+{
+    return GadgetProducts();
+}
+
+void TA::shutDownProgram()
+{
+    // Frees this window too: nothing of it is touched afterwards.
+    destroyGlobals();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "disc/Arch.h"
+#include "lab/LabWindowHost.h"
 #include "order/Dodajthread.h"
 #include "order/rules/Edition.h"
 #include "platform/text/IniFile.h"
@@ -9,7 +10,6 @@
 #include <QLockFile>
 #include <QPointer>
 #include <QString>
-#include <QSystemTrayIcon>
 
 #include <atomic>
 #include <memory>
@@ -28,7 +28,7 @@ class ThumbList;
 
 // The main window: the application's main form; closing it ends the program.
 // Its public members are the shared state of an order between windows.
-class TA : public zk::Form, private ScanView, private ArchiveHost {
+class TA : public zk::Form, private ScanView, private ArchiveHost, private LabWindowHost {
     Q_OBJECT
 public:
     explicit TA(QWidget* parent = nullptr);
@@ -38,8 +38,6 @@ public:
     TWysylanie* SendThread = nullptr;
     QImage PlaceholderBitmap;
     QImage PdfBitmap;
-    // The notification-area icon while a send runs in the background.
-    QSystemTrayIcon* TrayIcon = nullptr;
     // The start-up work of the first show and first activation is still pending.
     bool FirstActivation = true;
     // Shared with the folder-scanning thread; the window thread owns it.
@@ -51,10 +49,7 @@ public:
     QString ScanFolder;
     // The folder scan started last, while it runs; freed when its thread ends.
     TDodaj* ScanThread = nullptr;
-    int SessionId = 0;
     bool RepeatFromArchive = false;
-    bool NewOrderSession = false;
-    QString CaptionBeforeLogin;
     // Order options the option dialogs change (the edition switches are in CurrentEdition()).
     bool ProfessionalMode = false;
     bool MoreSaturation = false;
@@ -122,14 +117,14 @@ public:
     void FormResize();
     void Timer1Timer();
     void FormDestroy();
-    // The notification-area icon's clicks: bring the send back while it runs.
-    void TrayIconMessage(QSystemTrayIcon::ActivationReason reason);
     void DalejBtnClick();
     // The mail-only edition's Next: sends the order list at once.
     void StartSending();
 
     // What the archive window needs of the main window.
     ArchiveHost* archiveHost() { return this; }
+    // What the login and the sending window need of the main window.
+    LabWindowHost* labWindowHost() { return this; }
 
     // Whether another running client holds the program's folder.
     bool ownsProgramFolder() const { return folderLock_ && folderLock_->isLocked(); }
@@ -152,6 +147,15 @@ private:
     ArchiveOrderSettings archiveSettings() const override;
     void setArchiveSettings(const ArchiveOrderSettings& settings) override;
     void appendRestoredPhotos(const QList<RestoredPhoto>& photos) override;
+    // The login's and the sending window's calls (TFLogin, TFLeci).
+    QString programCaption() const override;
+    void setProgramCaption(const QString& caption) override;
+    QIcon programIcon() const override;
+    bool professionalMode() const override;
+    bool moreSaturation() const override;
+    zk::ThumbList* mainOrderList() const override;
+    zk::ThumbList* gadgetProducts() const override;
+    void shutDownProgram() override;
     void startScan();
     void scanThreadFinished(TDodaj* thread);
     void stopScan();

@@ -9,8 +9,19 @@
 #include <functional>
 #include <mutex>
 
-// The data module: the one HTTP client of the program and the flags that the
-// windows and the sending thread share about a send.
+// The lab's order session, one live value for the program's life: the login
+// says whether a run opens a new order, a run writes the order number the lab
+// gave it, and the sending window deletes an interrupted order's photos by
+// that number.
+struct OrderSession {
+    // The order number of the last session a run opened; 0: none.
+    std::atomic<int> SessionId{0};
+    // The customer asked at login for the photos to go into a new order.
+    std::atomic<bool> NewOrderSession{false};
+};
+
+// The data module: the one HTTP client of the program, the flags that the
+// windows and the sending thread share about a send, and the order session.
 //
 // The client's progress events run on the thread that makes the request
 // (the window thread for the login and the catalogues, the sending thread
@@ -39,6 +50,7 @@ public:
     // Stops the send in hand: the sending window cancels it, the sending
     // code passes it with the send's requests and resets it for a new run.
     zk::CancelToken SendCancel;
+    OrderSession Session;
 
     // TransferStart := now.
     void MarkTransferStart();

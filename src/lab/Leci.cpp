@@ -1,14 +1,15 @@
 #include "lab/Leci.h"
 #include "order/rules/Edition.h"
 
-#include "app/Globals.h"
-#include "app/Main.h"
 #include "lab/Data.h"
-#include "lab/Wysylaniethread.h"
+#include "lab/LabWindowHost.h"
+#include "lab/SendRun.h"
 #include "lab/rules/LabHosts.h"
 #include "lab/rules/UploadServers.h"
+#include "order/HandOff.h"
 #include "order/Odbior.h"
 #include "order/Wybrane.h"
+#include "order/rules/Opis.h"
 #include "order/rules/Order.h"
 #include "platform/Colors.h"
 #include "platform/Guarded.h"
@@ -19,11 +20,14 @@
 #include "widgets/Questions.h"
 #include "widgets/Wcbutton.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 
 #include <algorithm>
@@ -92,9 +96,9 @@ int clampToInt(qint64 v)
 
 // The program's icon for the notification area: the main window's, else one
 // drawn here.
-QIcon programIcon()
+QIcon programIcon(const LabWindowHost* host)
 {
-    QIcon icon = A ? A->windowIcon() : QIcon();
+    QIcon icon = host ? host->programIcon() : QIcon();
     if (!icon.isNull())
         return icon;
     QPixmap pm(32, 32);
@@ -221,16 +225,19 @@ void TFLeci::PrepareFreshSend(bool archive)
 {
     if (DM)
         DM->SendFinished = false;
-    PrepareOrder = true;
+    if (thread_) {
+        thread_->State.PrepareOrder = true;
+        thread_->State.ArchiveOrder = archive;
+    }
     FreshStart = true;
-    ArchiveOrder = archive;
     Wyslano->clear();
     Wielkosc->clear();
 }
 
 void TFLeci::CancelSend()
 {
-    Cancelled = true;
+    if (thread_)
+        thread_->State.Cancelled = true;
     if (DM)
         DM->SendCancel.cancel();
 }
@@ -254,14 +261,16 @@ void TFLeci::freshStart()
     fillWith(Panel1, kPanelColour);
     Label1->setText(kInterrupt);
 
-    PrepareOrder = true;
-    Cancelled = false;
-    if (DM)
+    if (thread_) {
+        thread_->State.PrepareOrder = true;
+        thread_->State.Cancelled = false;
+    }
+    if (DM) {
         DM->SendFinished = false;
-    // A new order has no order number yet: a cancel before its session opens
-    // deletes nothing, least of all the previous order.
-    if (A)
-        A->SessionId = 0;
+        // A new order has no order number yet: a cancel before its session
+        // opens deletes nothing, least of all the previous order.
+        DM->Session.SessionId = 0;
+    }
 
     Multi->clear();
     Multi2->clear();
@@ -269,18 +278,21 @@ void TFLeci::freshStart()
     centerOnScreen();
 }
 
-void TFLeci::copyOrder()
+zk::ThumbList* TFLeci::orderSource() const
 {
-    // The order's list: the format window's for prints and the photo book;
-    // the gadget designer's products otherwise; the main window's list in
-    // the mail-only edition.
     zk::ThumbList* source = nullptr;
     if (FWybrane && IsPhotoOrder(FWybrane->PaperCode))
         source = FWybrane->Multi;
-    else if (FWybrane)
-        source = GadgetProducts();
+    else if (FWybrane && host_)
+        source = host_->gadgetProducts();
     if (CurrentEdition().MailOnlyEdition)
-        source = A->Multi;
+        source = host_ ? host_->mainOrderList() : nullptr;
+    return source;
+}
+
+void TFLeci::copyOrder()
+{
+    zk::ThumbList* source = orderSource();
     if (!source)
         return;
 
@@ -305,12 +317,11 @@ void TFLeci::copyOrder()
 
 void TFLeci::FormActivate()
 {
-    TWysylanie* thread = A ? A->SendThread : nullptr;
-    if (!thread) {
+    if (!thread_) {
         qWarning("FLeci: no sending thread");
         return;
     }
-    if (thread->running()) {
+    if (thread_->running()) {
         zk::ShowMessage(kStillOpen);
         return;
     }
@@ -319,13 +330,56 @@ void TFLeci::FormActivate()
     startRun();
 }
 
+RunInputs TFLeci::TakeRunInputs() const
+{
+    RunInputs in;
+    if (host_) {
+        in.Caption = host_->programCaption();
+        in.MailOnlyEdition = CurrentEdition().MailOnlyEdition;
+        in.LabBrand = CurrentEdition().LabBrand;
+        in.NewOrderSession = DM && DM->Session.NewOrderSession;
+        in.PriceVariant = CurrentEdition().PriceVariant;
+        in.ProgramVersion = CurrentEdition().ProgramVersion;
+    }
+    if (FWybrane)
+        in.ServiceKind = FWybrane->ServiceKind;
+    in.options = TakeOrderOptions(host_ && host_->professionalMode(), host_ && host_->moreSaturation());
+    if (zk::ThumbList* list = orderSource()) {
+        in.source.reserve(size_t(list->count()));
+        for (int i = 0; i < list->count(); ++i) {
+            SourcePhoto p;
+            p.path = list->fileName(i);
+            p.FormatCaption = list->caption(i, zk::Caption::Info);
+            p.CopiesCaption = list->caption(i, zk::Caption::Top);
+            p.NameCaption = list->caption(i, zk::Caption::Bottom);
+            if (const TOpis* opis = list->payload<TOpis>(i)) {
+                p.WantProfile = opis->WantProfile;
+                p.WantAutoLevels = opis->WantAutoLevels;
+                p.AutoLevelsBaked = opis->AutoLevelsBaked;
+                p.FormatName = opis->FormatName;
+            }
+            in.source.push_back(std::move(p));
+        }
+    }
+    for (int i = 0; i < Multi->count(); ++i)
+        in.queue << Multi->fileName(i);
+    return in;
+}
+
 void TFLeci::startRun()
 {
     photoCount_ = Multi->count();
     // A run that starts uncancelled starts with its requests uncut.
-    if (DM && !Cancelled)
+    if (DM && !cancelled())
         DM->SendCancel.reset();
-    A->SendThread->Resume();
+    SendJob job;
+    job.inputs = TakeRunInputs();
+    job.closeAfterSend = FDoWyslania && FDoWyslania->ZamknijBox->isChecked();
+    job.view = this;
+    job.context = this;
+    job.dm = DM;
+    runSource_ = orderSource();
+    thread_->Resume(std::move(job));
 }
 
 // --- the buttons -----------------------------------------------------------
@@ -334,7 +388,7 @@ void TFLeci::WrocBtnClick()
 {
     zk::guarded("TFLeci::WrocBtnClick", [this] {
         const bool finished = DM && DM->SendFinished;
-        if (Cancelled) {
+        if (cancelled()) {
             // An interrupted send: the photos already on the server may go.
             FPowrot->Label1->setText(kDeleteQuestion);
             FPowrot->ShowModal();
@@ -343,7 +397,7 @@ void TFLeci::WrocBtnClick()
                 return;
             // Order 0 is no order: a send cancelled before its session
             // began must not delete an earlier one.
-            const int session = A ? A->SessionId : 0;
+            const int session = DM ? DM->Session.SessionId.load() : 0;
             if (FPowrot->GoBackConfirmed && session != 0 && DM) {
                 const zk::HttpResult r = DM->HTTP.get(SessionDeleteUrl(session, CurrentEdition().LabBrand));
                 if (!r.ok())
@@ -373,16 +427,15 @@ void TFLeci::WrocBtnClick()
 
 void TFLeci::PolaczClick()
 {
-    TWysylanie* thread = A ? A->SendThread : nullptr;
-    if (!thread)
+    if (!thread_)
         return;
-    if (thread->running()) {
+    if (thread_->running()) {
         zk::ShowMessage(kStillOpen);
         return;
     }
     BarSmall->setValue(0);
-    PrepareOrder = true;
-    Cancelled = false;
+    thread_->State.PrepareOrder = true;
+    thread_->State.Cancelled = false;
     FreshStart = false;
     SendingMode = true;
     if (DM)
@@ -400,7 +453,7 @@ void TFLeci::closeSendingWindow()
 void TFLeci::FormClose(zk::CloseAction& action)
 {
     const bool finished = DM && DM->SendFinished;
-    if (!Cancelled && !finished) {
+    if (!cancelled() && !finished) {
         action = zk::CloseAction::None;
         return;
     }
@@ -434,13 +487,11 @@ void TFLeci::Do2Click()
             putAwayFormatWindow_->hide();
         hide();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (!A)
-            return;
-        if (!A->TrayIcon)
-            A->TrayIcon = new QSystemTrayIcon(programIcon(), A);
-        connect(A->TrayIcon, &QSystemTrayIcon::activated, A, &TA::TrayIconMessage, Qt::UniqueConnection);
-        A->TrayIcon->setToolTip(kTrayTip);
-        A->TrayIcon->show();
+        if (!TrayIcon)
+            TrayIcon = new QSystemTrayIcon(programIcon(host_), this);
+        connect(TrayIcon, &QSystemTrayIcon::activated, this, &TFLeci::TrayIconMessage, Qt::UniqueConnection);
+        TrayIcon->setToolTip(kTrayTip);
+        TrayIcon->show();
     });
 }
 
@@ -464,13 +515,94 @@ void TFLeci::TrayIconMessage(QSystemTrayIcon::ActivationReason reason)
 
 void TFLeci::removeTrayIcon()
 {
-    if (!A || !A->TrayIcon)
+    if (!TrayIcon)
         return;
-    QSystemTrayIcon* icon = A->TrayIcon;
-    A->TrayIcon = nullptr;
+    QSystemTrayIcon* icon = TrayIcon;
+    TrayIcon = nullptr;
     icon->hide();
     // The icon may be the sender of the click being handled.
     icon->deleteLater();
+}
+
+// --- the run's reports -----------------------------------------------------
+
+void TFLeci::sendStatus(const QString& text)
+{
+    StatusLab->setText(text);
+}
+
+void TFLeci::sendBarMulti(int position, int maximum)
+{
+    if (maximum >= 0)
+        BarMulti->setRange(0, maximum);
+    BarMulti->setValue(position);
+}
+
+void TFLeci::sendBarMultiStep()
+{
+    BarMulti->setValue(std::min(BarMulti->value() + 1, BarMulti->maximum()));
+}
+
+void TFLeci::sendBarSmall(int position, qint64 maximum)
+{
+    if (maximum >= 0)
+        BarSmall->setRange(0, clampToInt(maximum));
+    BarSmall->setValue(position);
+}
+
+void TFLeci::sendCount(int total, int left)
+{
+    Wyslano->setText(TDM::SentText(total, left));
+}
+
+void TFLeci::sendPhotoMoved(int sourceIndex, int queueIndex, const QString& oldPath, const QString& newPath)
+{
+    // Only the items the run means: a list changed meanwhile is left alone.
+    const QString newName = QFileInfo(newPath).fileName();
+    const auto point = [&](zk::ThumbList* list, int i) {
+        if (!list || i < 0 || i >= list->count() || list->fileName(i) != oldPath)
+            return;
+        list->setFileName(i, newPath);
+        list->setCaption(i, zk::Caption::Bottom, newName);
+    };
+    point(runSource_, sourceIndex);
+    point(Multi, queueIndex);
+}
+
+void TFLeci::sendPhotoAccepted(const QString& path)
+{
+    sendBarMultiStep();
+    if (FStan)
+        FStan->Lista->addItem(QFileInfo(path).fileName());
+    if (Multi->count() == 0 || Multi->fileName(0) != path) {
+        qWarning("FLeci: the queue no longer starts with %s", qPrintable(path));
+        return;
+    }
+    const int i = Multi2->insertItem(0, Multi->picture(0), Multi->fileName(0));
+    Multi2->setFullSize(i, Multi->fullWidth(0), Multi->fullHeight(0));
+    Multi2->setSizeKnown(i, Multi->sizeKnown(0));
+    for (const zk::Caption c : {zk::Caption::Bottom, zk::Caption::Top, zk::Caption::Info}) {
+        zk::CaptionStyle style = Multi->captionStyle(0, c);
+        style.background = Multi->thumbBackground();
+        Multi2->setCaptionStyle(i, c, style);
+        Multi2->setCaption(i, c, Multi->caption(0, c));
+    }
+    Multi->removeItem(0);
+}
+
+void TFLeci::sendRunEnded(int total, bool closeAfterSend)
+{
+    StatusLab->setText(QStringLiteral("Zakończono wysyłanie zdjęć."));
+    Label1->setText(QStringLiteral("zakończ"));
+    Wyslano->setText(TDM::SentText(total, Multi->count()));
+    Wielkosc->clear();
+    if (DM && DM->SendFinished && !closeAfterSend)
+        WrocBtnClick();
+}
+
+void TFLeci::sendMessage(const QString& text)
+{
+    zk::ShowMessage(text);
 }
 
 TFLeci* FLeci = nullptr;

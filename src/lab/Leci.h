@@ -1,4 +1,5 @@
 #pragma once
+#include "lab/Wysylaniethread.h"
 #include "platform/ui/Form.h"
 
 #include <QPointer>
@@ -7,10 +8,12 @@
 
 #include <atomic>
 
+class LabWindowHost;
 class QLabel;
 class QProgressBar;
 class QWidget;
 class TWCButton;
+struct RunInputs;
 namespace zk {
 class ThumbList;
 }
@@ -19,19 +22,25 @@ class ThumbList;
 // photos into its queue, starts or resumes the sending thread and shows its
 // progress; its back button interrupts, asks and closes.
 //
-// The sending thread and the HTTP progress events change the controls below
-// only through queued calls into the window thread, in order.
-class TFLeci : public zk::Form {
+// It takes a run's inputs when it starts the run and hands them to the
+// sending thread, whose run reports to it as its SendView. The run and the
+// HTTP progress events change the controls below only through queued calls
+// into the window thread, in order.
+class TFLeci : public zk::Form, private SendView {
     Q_OBJECT
 public:
     explicit TFLeci(QWidget* parent = nullptr);
 
-    // Flags shared with the callers and the sending thread.
-    std::atomic<bool> ArchiveOrder{false};
-    std::atomic<bool> PrepareOrder{false};
-    std::atomic<bool> Cancelled{false};
+    // What the window needs of the main window.
+    void setHost(LabWindowHost* host) { host_ = host; }
+    // The sending thread, which the main window creates at its first show;
+    // the send's flags (Cancelled, PrepareOrder, ArchiveOrder) are its State.
+    void setSendThread(TWysylanie* thread) { thread_ = thread; }
+
     std::atomic<bool> SendingMode{false};
     bool FreshStart = false;
+    // The notification-area icon while a send runs in the background.
+    QSystemTrayIcon* TrayIcon = nullptr;
 
     // Controls.
     QWidget* Panel4 = nullptr;
@@ -62,7 +71,8 @@ public:
 
     // What a caller does before showing the window for a new order:
     // SendFinished false, PrepareOrder and FreshStart true, ArchiveOrder as
-    // the customer chose, Wyslano and Wielkosc empty.
+    // the customer chose, Wyslano and Wielkosc empty. The flags need the
+    // sending thread.
     void PrepareFreshSend(bool archive);
 
     // Interrupts the send in hand: Cancelled set and the send's requests cut
@@ -78,13 +88,37 @@ protected:
     void FormClose(zk::CloseAction& action) override;
 
 private:
+    // The run's reports (TWysylanie).
+    void sendStatus(const QString& text) override;
+    void sendBarMulti(int position, int maximum) override;
+    void sendBarMultiStep() override;
+    void sendBarSmall(int position, qint64 maximum) override;
+    void sendCount(int total, int left) override;
+    void sendPhotoMoved(int sourceIndex, int queueIndex, const QString& oldPath, const QString& newPath) override;
+    void sendPhotoAccepted(const QString& path) override;
+    void sendRunEnded(int total, bool closeAfterSend) override;
+    void sendMessage(const QString& text) override;
+
     void buildLayout();
     void freshStart();
     void copyOrder();
+    // The order's list: the format window's for prints and the photo book,
+    // the gadget designer's products otherwise, the main window's list in
+    // the mail-only edition.
+    zk::ThumbList* orderSource() const;
+    // What a run reads of the windows, in the window thread as it starts.
+    RunInputs TakeRunInputs() const;
     // Resumes the sending thread for one run over the photos in Multi.
     void startRun();
     void closeSendingWindow();
     void removeTrayIcon();
+    // The sending thread's Cancelled; false without a thread.
+    bool cancelled() const { return thread_ && thread_->State.Cancelled; }
+
+    LabWindowHost* host_ = nullptr;
+    TWysylanie* thread_ = nullptr;
+    // The source list of the run in hand, which its photo moves change.
+    QPointer<zk::ThumbList> runSource_;
 
     // The queue's length when the current run started: the total of "Wysłano".
     int photoCount_ = 0;

@@ -1,9 +1,8 @@
 #include "lab/Logowanie.h"
 #include "order/rules/Edition.h"
 
-#include "app/Globals.h"
-#include "app/Main.h"
 #include "lab/Data.h"
+#include "lab/LabWindowHost.h"
 #include "lab/rules/CatalogueRefresh.h"
 #include "lab/rules/LabHosts.h"
 #include "order/Odbior.h"
@@ -99,7 +98,7 @@ private:
 };
 
 // Shuts the program down in order and starts it afresh in this process.
-[[noreturn]] void restartProgram()
+[[noreturn]] void restartProgram(LabWindowHost* host)
 {
     // The command line as the program got it: Qt removes its own options
     // from argv, the kernel's copy keeps them.
@@ -120,7 +119,8 @@ private:
     if (args.empty())
         args.push_back(QByteArrayLiteral("zenkavo"));
     // The windows, the threads, the settings and the folder lock go first.
-    destroyGlobals();
+    if (host)
+        host->shutDownProgram();
     std::vector<char*> argv;
     for (QByteArray& a : args)
         argv.push_back(a.data());
@@ -424,12 +424,12 @@ QString TFLogin::LoggedInCaption(const QString& captionBeforeLogin, const QStrin
 
 void TFLogin::setLoggedInCaption(const QString& user)
 {
-    if (!A)
+    if (!host_)
         return;
-    if (A->CaptionBeforeLogin.isEmpty())
-        A->CaptionBeforeLogin = CaptionWithoutLogin(A->windowTitle());
-    const QString caption = LoggedInCaption(A->CaptionBeforeLogin, user);
-    A->setWindowTitle(caption);
+    if (CaptionBeforeLogin.isEmpty())
+        CaptionBeforeLogin = CaptionWithoutLogin(host_->programCaption());
+    const QString caption = LoggedInCaption(CaptionBeforeLogin, user);
+    host_->setProgramCaption(caption);
     if (FWybrane)
         FWybrane->setWindowTitle(caption);
     if (FOdbior)
@@ -438,7 +438,7 @@ void TFLogin::setLoggedInCaption(const QString& user)
 
 void TFLogin::LoginBtnClick()
 {
-    if (busy_ || !DM || !A)
+    if (busy_ || !DM || !host_)
         return;
     busy_ = true;
     struct Idle {
@@ -461,7 +461,7 @@ void TFLogin::LoginBtnClick()
         DM->HTTP.get(QStringLiteral("http://") + row.host + row.folder + QStringLiteral("index.php?ver=") +
                      QString::number(CurrentEdition().ProgramVersion));
     if (answer.ok())
-        A->NewOrderSession = NoweBox->isChecked();
+        DM->Session.NewOrderSession = NoweBox->isChecked();
     if (answer.status != 200 && !answer.error.isEmpty())
         qWarning("FLogin: login: %s", qPrintable(answer.error));
 
@@ -504,7 +504,7 @@ void TFLogin::refreshCatalogues()
     if (const RestartHandler& handler = restartHandler())
         handler();
     else
-        restartProgram();
+        restartProgram(host_);
 }
 
 TFLogin* FLogin = nullptr;

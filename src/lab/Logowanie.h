@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class LabWindowHost;
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -25,8 +26,14 @@ public:
     explicit TFLogin(QWidget* parent = nullptr);
     ~TFLogin() override;
 
+    // What the window needs of the main window.
+    void setHost(LabWindowHost* host) { host_ = host; }
+
     // The last login request of this showing was accepted (status 200).
     bool LoggedIn = false;
+    // The main window's caption without the login suffix, taken at the first
+    // accepted login.
+    QString CaptionBeforeLogin;
 
     QFrame* Panel1 = nullptr;
     QLabel* Label9 = nullptr;
@@ -86,6 +93,7 @@ private:
     void setLoggedInCaption(const QString& user);
     void refreshCatalogues();
 
+    LabWindowHost* host_ = nullptr;
     bool busy_ = false;
 };
 

@@ -1,33 +1,20 @@
 #include "lab/SendRun.h"
-#include "order/rules/Edition.h"
 
-#include "app/Globals.h"
-#include "app/HandOff.h"
-#include "app/Main.h"
 #include "lab/Data.h"
-#include "lab/Leci.h"
 #include "lab/rules/TempNames.h"
-#include "order/Wybrane.h"
 #include "order/rules/Captions.h"
-#include "order/rules/Opis.h"
 #include "order/rules/Order.h"
 #include "platform/AppDir.h"
 #include "platform/Files.h"
 #include "platform/Guarded.h"
 #include "platform/image/Codecs.h"
-#include "platform/ui/ThumbList.h"
-#include "widgets/Questions.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
-#include <QListWidget>
-#include <QProgressBar>
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -36,26 +23,6 @@ const QString kInvalidFile = QStringLiteral("Nieprawidłowy plik.");
 QString fileNameOf(const QString& path)
 {
     return QFileInfo(path).fileName();
-}
-
-int clampToInt(qint64 v)
-{
-    return int(std::clamp<qint64>(v, 0, std::numeric_limits<int>::max()));
-}
-
-// The order's source list: the format window's list for prints and the
-// photo book, the gadget designer's products otherwise, the main window's
-// list in the mail-only edition.
-zk::ThumbList* sourceListOf(int paperCode)
-{
-    zk::ThumbList* list = nullptr;
-    if (FWybrane && IsPhotoOrder(paperCode))
-        list = FWybrane->Multi;
-    else if (FWybrane)
-        list = GadgetProducts();
-    if (CurrentEdition().MailOnlyEdition)
-        list = A->Multi;
-    return list;
 }
 
 // A photo the run can read: a JPEG by its header, any other file by opening it.
@@ -69,159 +36,40 @@ bool readable(const QString& path, bool jpeg)
 
 } // namespace
 
-RunInputs TakeRunInputs()
+// --- the reports -----------------------------------------------------------
+
+void SendRun::status(const QString& text) const
 {
-    RunInputs in;
-    if (A) {
-        in.Caption = A->windowTitle();
-        in.MailOnlyEdition = CurrentEdition().MailOnlyEdition;
-        in.LabBrand = CurrentEdition().LabBrand;
-        in.NewOrderSession = A->NewOrderSession;
-        in.PriceVariant = CurrentEdition().PriceVariant;
-        in.ProgramVersion = CurrentEdition().ProgramVersion;
-    }
-    if (FWybrane)
-        in.ServiceKind = FWybrane->ServiceKind;
-    in.options = TakeOrderOptions();
-    if (zk::ThumbList* list = sourceListOf(in.options.PaperCode)) {
-        in.sourceList = list;
-        in.source.reserve(size_t(list->count()));
-        for (int i = 0; i < list->count(); ++i) {
-            SourcePhoto p;
-            p.path = list->fileName(i);
-            p.FormatCaption = list->caption(i, zk::Caption::Info);
-            p.CopiesCaption = list->caption(i, zk::Caption::Top);
-            p.NameCaption = list->caption(i, zk::Caption::Bottom);
-            if (const TOpis* opis = list->payload<TOpis>(i)) {
-                p.WantProfile = opis->WantProfile;
-                p.WantAutoLevels = opis->WantAutoLevels;
-                p.AutoLevelsBaked = opis->AutoLevelsBaked;
-                p.FormatName = opis->FormatName;
-            }
-            in.source.push_back(std::move(p));
-        }
-    }
-    if (FLeci) {
-        for (int i = 0; i < FLeci->Multi->count(); ++i)
-            in.queue << FLeci->Multi->fileName(i);
-    }
-    return in;
+    report([text](SendView& v) { v.sendStatus(text); });
 }
 
-// --- the window's controls -------------------------------------------------
-
-void SendRun::status(const QString& text)
+void SendRun::barMulti(int position, int maximum) const
 {
-    TWysylanie::Queue([text] {
-        if (FLeci)
-            FLeci->StatusLab->setText(text);
-    });
+    report([position, maximum](SendView& v) { v.sendBarMulti(position, maximum); });
 }
 
-void SendRun::barMulti(int position, int maximum)
+void SendRun::barSmall(int position, qint64 maximum) const
 {
-    TWysylanie::Queue([position, maximum] {
-        if (!FLeci)
-            return;
-        if (maximum >= 0)
-            FLeci->BarMulti->setRange(0, maximum);
-        FLeci->BarMulti->setValue(position);
-    });
-}
-
-void SendRun::barMultiStep()
-{
-    TWysylanie::Queue([] {
-        if (FLeci)
-            FLeci->BarMulti->setValue(std::min(FLeci->BarMulti->value() + 1, FLeci->BarMulti->maximum()));
-    });
-}
-
-void SendRun::barSmall(int position, qint64 maximum)
-{
-    TWysylanie::Queue([position, maximum] {
-        if (!FLeci)
-            return;
-        if (maximum >= 0)
-            FLeci->BarSmall->setRange(0, clampToInt(maximum));
-        FLeci->BarSmall->setValue(position);
-    });
-}
-
-void SendRun::sentCount(int total, int left)
-{
-    TWysylanie::Queue([total, left] {
-        if (FLeci)
-            FLeci->Wyslano->setText(TDM::SentText(total, left));
-    });
-}
-
-void SendRun::acceptPhoto(const QString& path)
-{
-    TWysylanie::Queue([path] {
-        if (!FLeci)
-            return;
-        FLeci->BarMulti->setValue(std::min(FLeci->BarMulti->value() + 1, FLeci->BarMulti->maximum()));
-        if (FStan)
-            FStan->Lista->addItem(fileNameOf(path));
-        zk::ThumbList* q = FLeci->Multi;
-        zk::ThumbList* sent = FLeci->Multi2;
-        if (q->count() == 0 || q->fileName(0) != path) {
-            qWarning("SendRun: the queue no longer starts with %s", qPrintable(path));
-            return;
-        }
-        const int i = sent->insertItem(0, q->picture(0), q->fileName(0));
-        sent->setFullSize(i, q->fullWidth(0), q->fullHeight(0));
-        sent->setSizeKnown(i, q->sizeKnown(0));
-        for (const zk::Caption c : {zk::Caption::Bottom, zk::Caption::Top, zk::Caption::Info}) {
-            zk::CaptionStyle style = q->captionStyle(0, c);
-            style.background = q->thumbBackground();
-            sent->setCaptionStyle(i, c, style);
-            sent->setCaption(i, c, q->caption(0, c));
-        }
-        q->removeItem(0);
-    });
-}
-
-void SendRun::setSessionId(int id)
-{
-    // The main window's member belongs to the window thread.
-    TWysylanie::Queue([id] {
-        if (A)
-            A->SessionId = id;
-    });
+    report([position, maximum](SendView& v) { v.sendBarSmall(position, maximum); });
 }
 
 void SendRun::moveItem(int k, const QString& newPath)
 {
     SourcePhoto& photo = in_.source[size_t(k)];
     const QString oldPath = photo.path;
-    const QString newName = fileNameOf(newPath);
     photo.path = newPath;
-    photo.NameCaption = newName;
+    photo.NameCaption = fileNameOf(newPath);
     const int j = k - s_;
     if (j >= 0 && j < int(queue_.size()))
         queue_[size_t(j)] = newPath;
-    const QPointer<zk::ThumbList> source = in_.sourceList;
-    TWysylanie::Queue([source, k, j, oldPath, newPath, newName] {
-        // Only the items the run means: a list changed meanwhile is left alone.
-        const auto point = [&](zk::ThumbList* list, int i) {
-            if (!list || i < 0 || i >= list->count() || list->fileName(i) != oldPath)
-                return;
-            list->setFileName(i, newPath);
-            list->setCaption(i, zk::Caption::Bottom, newName);
-        };
-        point(source, k);
-        if (FLeci)
-            point(FLeci->Multi, j);
-    });
+    report([k, j, oldPath, newPath](SendView& v) { v.sendPhotoMoved(k, j, oldPath, newPath); });
 }
 
 // --- the run ---------------------------------------------------------------
 
 bool SendRun::cancelled() const
 {
-    return (FLeci && FLeci->Cancelled) || t_.stopRequested();
+    return t_.State.Cancelled || t_.stopRequested();
 }
 
 QString SendRun::carriedSurface(int k) const
@@ -234,18 +82,15 @@ void SendRun::execute()
     // SessionId stays as it is: a resumed run keeps the order number of the
     // photos already sent until its own session answer replaces it (the
     // sending window's fresh start clears it for a new order).
-    std::optional<RunInputs> inputs = t_.SyncRead<RunInputs>([] { return TakeRunInputs(); });
-    if (!inputs)
-        return;
-    in_ = std::move(*inputs);
+    in_ = job_.inputs;
     t_.setTimings({});
 
-    t_.PhotoCount = int(in_.queue.size());
-    if (DM)
-        DM->Uploading = false;
-    if (in_.MailOnlyEdition && FLeci) {
-        FLeci->PrepareOrder = false;
-        FLeci->ArchiveOrder = false;
+    SendState& state = t_.State;
+    state.PhotoCount = int(in_.queue.size());
+    dm_.Uploading = false;
+    if (in_.MailOnlyEdition) {
+        state.PrepareOrder = false;
+        state.ArchiveOrder = false;
     }
 
     // Queue item j stands for source item j + s.
@@ -265,10 +110,10 @@ void SendRun::execute()
 
     Step step = Step::Go;
     // An error that escapes a phase still ends the run properly.
-    const bool whole = zk::guarded("SendRun", [this, &step] {
-        if (FLeci && FLeci->PrepareOrder)
+    const bool whole = zk::guarded("SendRun", [this, &state, &step] {
+        if (state.PrepareOrder)
             step = prepare();
-        if (step == Step::Go && FLeci && FLeci->ArchiveOrder)
+        if (step == Step::Go && state.ArchiveOrder)
             step = archive();
         if (step == Step::Go)
             step = upload();
@@ -280,7 +125,7 @@ void SendRun::execute()
 SendRun::Step SendRun::prepare()
 {
     QDir(zk::AppDir()).mkpath(QStringLiteral("Temp"));
-    FLeci->PrepareOrder = false;
+    t_.State.PrepareOrder = false;
     status(QStringLiteral("Konwersja zdjęć..."));
     const int first = std::min(s_, int(in_.source.size()));
     barMulti(0, int(in_.source.size()) - first);
@@ -299,7 +144,7 @@ SendRun::Step SendRun::prepare()
             status(QStringLiteral("Nieprawidłowy plik: ") + fileNameOf(in_.source[size_t(k)].path));
             return Step::Stop;
         }
-        barMultiStep();
+        report([](SendView& v) { v.sendBarMultiStep(); });
     }
     barMulti(0);
     return Step::Go;
@@ -361,7 +206,7 @@ SendRun::Prepared SendRun::prepareOne(int k)
 
 SendRun::Step SendRun::archive()
 {
-    FLeci->ArchiveOrder = false;
+    t_.State.ArchiveOrder = false;
     barMulti(0, int(in_.source.size()));
     status(QStringLiteral("Tworzenie archiwum dla zlecenia..."));
     QDir home(zk::AppDir());
@@ -387,7 +232,7 @@ SendRun::Step SendRun::archive()
                 zk::copyNoReplace(temp + QLatin1Char('/') + description, folder + QLatin1Char('/') + description);
             }
         }
-        barMultiStep();
+        report([](SendView& v) { v.sendBarMultiStep(); });
     }
     barMulti(0);
     return Step::Go;
@@ -395,10 +240,15 @@ SendRun::Step SendRun::archive()
 
 void SendRun::end()
 {
-    if (DM) {
-        DM->Uploading = false;
-        if (!(FLeci && FLeci->Cancelled) && queue_.empty())
-            DM->SendFinished = true;
-    }
-    t_.SyncSendFinished();
+    dm_.Uploading = false;
+    if (!t_.State.Cancelled && queue_.empty())
+        dm_.SendFinished = true;
+    // The window's end of the run; the thread waits for it.
+    const int total = t_.State.PhotoCount;
+    const bool closeAfterSend = t_.State.CloseAfterSend;
+    SendView* view = job_.view;
+    t_.Synchronize([context = job_.context, view, total, closeAfterSend] {
+        if (context && view)
+            view->sendRunEnded(total, closeAfterSend);
+    });
 }

@@ -3,11 +3,12 @@
 // description files, conversion, working copies), the archive copy, the
 // upload, and the end of the run.
 //
-// The run reads the windows once, in the window thread, at its start
-// (RunInputs) and keeps its own copy of the source list and of the queue,
-// which it changes together with the windows: every change of a control or
-// a list is a call queued into the window thread, in order, and each change
-// of an item first checks that the item is still the one the run means.
+// The run is handed what it reads of the windows as one value, taken in the
+// window thread when it is asked for (SendJob), and keeps its own copy of the
+// source list and of the queue, which it changes together with the windows:
+// every change is a report to its SendView, queued into the window thread in
+// order, and the view changes an item only while it is still the one the run
+// means.
 #include "lab/Wysylaniethread.h"
 #include "lab/rules/OrderDescription.h"
 #include "order/rules/Order.h"
@@ -20,9 +21,7 @@
 #include <deque>
 #include <vector>
 
-namespace zk {
-class ThumbList;
-}
+class TDM;
 
 // One photo of the order's source list.
 struct SourcePhoto {
@@ -37,7 +36,7 @@ struct SourcePhoto {
     QString FormatName;
 };
 
-// What a run reads from the windows.
+// What a run reads of the windows.
 struct RunInputs {
     // Main window.
     QString Caption;
@@ -50,19 +49,29 @@ struct RunInputs {
     int ServiceKind = ServicePrints;
     // The order's options (TakeOrderOptions).
     OrderOptions options;
-    // The source list (null when the order has none) and its photos.
-    QPointer<zk::ThumbList> sourceList;
+    // The photos of the order's source list.
     std::vector<SourcePhoto> source;
     // The files of the sending window's queue, item 0 first.
     QStringList queue;
 };
 
-// Reads the windows; window thread only.
-RunInputs TakeRunInputs();
+// One run as the sending window hands it to the sending thread.
+struct SendJob {
+    RunInputs inputs;
+    // The summary window's "Zamknij program po wysłaniu".
+    bool closeAfterSend = false;
+    // The window side; its calls run in the thread of `context` (the view's
+    // own object), and are dropped once `context` is gone.
+    SendView* view = nullptr;
+    QPointer<QObject> context;
+    // The HTTP client, the send's cancel and shared flags, the order session.
+    TDM* dm = nullptr;
+};
 
 class SendRun {
 public:
-    explicit SendRun(TWysylanie& thread) : t_(thread) {}
+    // `job` and `dm` stay for the run's life.
+    SendRun(TWysylanie& thread, const SendJob& job, TDM& dm) : t_(thread), job_(job), dm_(dm) {}
     void execute();
 
 private:
@@ -82,19 +91,27 @@ private:
     // Points source item k, and its queue item, at `newPath`.
     void moveItem(int k, const QString& newPath);
 
-    // Changes of the sending window, queued in order.
-    static void status(const QString& text);
-    static void barMulti(int position, int maximum = -1);
-    static void barMultiStep();
-    static void barSmall(int position, qint64 maximum = -1);
-    static void sentCount(int total, int left);
-    static void acceptPhoto(const QString& path);
-    static void setSessionId(int id);
+    // Reports to the view, queued in order.
+    template <class Fn> void report(Fn fn) const;
+    void status(const QString& text) const;
+    void barMulti(int position, int maximum = -1) const;
+    void barSmall(int position, qint64 maximum = -1) const;
 
     TWysylanie& t_;
+    const SendJob& job_;
+    TDM& dm_;
     RunInputs in_;
     OrderPlace place_;
     int s_ = 0;                     // source index of queue item 0
     std::deque<QString> queue_;     // the queue's files, as the run has changed them
     std::vector<QString> surfaces_; // the surface value after each source photo
 };
+
+template <class Fn> void SendRun::report(Fn fn) const
+{
+    SendView* view = job_.view;
+    TWysylanie::Queue([context = job_.context, view, fn = std::move(fn)] {
+        if (context && view)
+            fn(*view);
+    });
+}

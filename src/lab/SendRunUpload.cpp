@@ -4,15 +4,11 @@
 // and streamed again on every try.
 #include "lab/SendRun.h"
 
-#include "app/Globals.h"
-#include "app/Main.h"
 #include "lab/Data.h"
-#include "lab/Leci.h"
 #include "lab/rules/Upload.h"
 #include "lab/rules/UploadPhoto.h"
 #include "lab/rules/UploadServers.h"
 #include "platform/AppDir.h"
-#include "platform/ui/Messages.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -84,17 +80,19 @@ void deleteOrderDescriptions()
 
 SendRun::Step SendRun::upload()
 {
-    if (!DM)
-        return Step::Go;
     barMulti(0, int(queue_.size()));
-    DM->Uploading = false;
+    dm_.Uploading = false;
 
     // The server.
     const QString serversFile = zk::AppFile(QStringLiteral("serwery.xml"));
     const std::optional<ServerList> servers = LoadServerList(serversFile);
     if (!servers) {
         QFile::remove(serversFile);
-        t_.Synchronize([] { zk::ShowMessage(QStringLiteral("Brak pliku z serwerami lub plik zawiera błędy !!!")); });
+        SendView* view = job_.view;
+        t_.Synchronize([context = job_.context, view] {
+            if (context && view)
+                view->sendMessage(QStringLiteral("Brak pliku z serwerami lub plik zawiera błędy !!!"));
+        });
         status(QStringLiteral("Nieprawidłowy plik."));
         return Step::Stop;
     }
@@ -108,13 +106,13 @@ SendRun::Step SendRun::upload()
 
     // The order session, once per run.
     const zk::HttpResult session =
-        DM->HTTP.get(SessionUrl(*server, in_.NewOrderSession, in_.ProgramVersion), &DM->SendCancel);
+        dm_.HTTP.get(SessionUrl(*server, in_.NewOrderSession, in_.ProgramVersion), &dm_.SendCancel);
     if (!session.ok()) {
         qWarning("SendRun: no order session: %s", qPrintable(session.error));
         return Step::Go;
     }
     const int sessionId = SessionAnswer(session.body);
-    setSessionId(sessionId);
+    dm_.Session.SessionId = sessionId;
 
     UploadBodyInput fields;
     fields.SessionId = sessionId;
@@ -143,7 +141,7 @@ SendRun::Step SendRun::upload()
     };
 
     const QString url = UploadUrl(*server);
-    const int total = t_.PhotoCount;
+    const int total = t_.State.PhotoCount;
     std::vector<TWysylanie::PhotoTiming> timings;
     std::future<PreparedUpload> current;
     if (!queue_.empty())
@@ -151,7 +149,7 @@ SendRun::Step SendRun::upload()
     while (!queue_.empty()) {
         const QString path = queue_.front();
         const QString name = fileNameOf(path);
-        sentCount(total, int(queue_.size()));
+        report([total, left = int(queue_.size())](SendView& v) { v.sendCount(total, left); });
         status(QStringLiteral("Przygotowywanie zdjęcia do wysłania..."));
 
         TWysylanie::PhotoTiming timing;
@@ -171,7 +169,7 @@ SendRun::Step SendRun::upload()
             // step, the photo still at the head of the queue.
             qWarning("SendRun: %s cannot be sent: %s", qPrintable(name), qPrintable(prepared.error));
             status(QStringLiteral("Nieprawidłowy plik: ") + name);
-            DM->Uploading = false;
+            dm_.Uploading = false;
             t_.setTimings(std::move(timings));
             return Step::Go;
         }
@@ -185,14 +183,14 @@ SendRun::Step SendRun::upload()
             status((timing.tries == 1 ? QStringLiteral("Wysyłanie zdjęcia ")
                                       : QStringLiteral("Ponowne wysyłanie zdjęcia ")) +
                    name);
-            DM->MarkTransferStart();
-            DM->Uploading = true;
+            dm_.MarkTransferStart();
+            dm_.Uploading = true;
             barSmall(0, body.size());
             // Streamed from the body's own segments: never copied whole.
-            const zk::HttpResult r = DM->HTTP.post(
+            const zk::HttpResult r = dm_.HTTP.post(
                 url, body.size(),
                 [&body](qint64 offset, char* buffer, qint64 n) { return body.read(offset, buffer, n); },
-                QString::fromLatin1(kUploadContentType), &DM->SendCancel, zk::AnswerKind::Upload);
+                QString::fromLatin1(kUploadContentType), &dm_.SendCancel, zk::AnswerKind::Upload);
             barSmall(0);
             // A failed request of any kind reads "error".
             const QByteArray result = r.ok() ? r.statusLine : QByteArray("error");
@@ -202,14 +200,14 @@ SendRun::Step SendRun::upload()
             qWarning("SendRun: %s refused (%s); sent again", qPrintable(name),
                      qPrintable(r.ok() ? QString::fromLatin1(result) : r.error));
             status(QStringLiteral("Ponowne wysyłanie zdjęcia ") + name);
-            if (!t_.Pause(pause, &DM->SendCancel) || cancelled())
+            if (!t_.Pause(pause, &dm_.SendCancel) || cancelled())
                 break;
             pause = std::min(pause * 2, t_.longestRetryPause());
         }
         timing.transferNs = clock.nsecsElapsed();
         timings.push_back(timing);
         if (taken) {
-            acceptPhoto(path);
+            report([path](SendView& v) { v.sendPhotoAccepted(path); });
             queue_.pop_front();
             ++accepted;
             current = std::move(next);
@@ -219,7 +217,7 @@ SendRun::Step SendRun::upload()
     }
     t_.setTimings(std::move(timings));
 
-    if (FLeci && FLeci->Cancelled)
+    if (t_.State.Cancelled)
         status(QStringLiteral("Przerwano wysyłanie zdjęć."));
     deleteOrderDescriptions();
     return Step::Go;

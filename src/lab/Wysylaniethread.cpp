@@ -1,19 +1,11 @@
 #include "lab/Wysylaniethread.h"
 
-#include "platform/ui/Form.h"
-
-#include "app/Globals.h"
-#include "app/Main.h"
 #include "lab/Data.h"
-#include "lab/Leci.h"
 #include "lab/SendRun.h"
 #include "platform/Guarded.h"
-#include "platform/ui/ThumbList.h"
-#include "widgets/Questions.h"
+#include "platform/ui/Form.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
-#include <QLabel>
 
 #include <condition_variable>
 
@@ -24,6 +16,8 @@ struct TWysylanie::Gate {
     std::mutex mutex;
     std::condition_variable wake;
     bool runRequested = false;
+    std::unique_ptr<SendJob> job; // the run asked for
+    TDM* dm = nullptr;            // the data module of the last run asked for
     bool stop = false;
     bool exited = false; // the thread left its loop (or never started)
 };
@@ -77,12 +71,14 @@ void TWysylanie::setTimings(std::vector<PhotoTiming> timings)
     timings_ = std::move(timings);
 }
 
-void TWysylanie::Resume()
+void TWysylanie::Resume(SendJob job)
 {
     bool restart = false;
     {
         std::lock_guard lock(gate_->mutex);
         gate_->runRequested = true;
+        gate_->dm = job.dm;
+        gate_->job = std::make_unique<SendJob>(std::move(job));
         restart = gate_->exited;
         gate_->exited = false;
     }
@@ -99,14 +95,16 @@ void TWysylanie::Resume()
 
 void TWysylanie::TerminateAndWait()
 {
+    TDM* dm = nullptr;
     {
         std::lock_guard lock(gate_->mutex);
         gate_->stop = true;
+        dm = gate_->dm;
     }
     gate_->wake.notify_all();
     // The transfer in hand ends at once; the run sees the stop and ends.
-    if (isRunning() && DM)
-        DM->SendCancel.cancel();
+    if (isRunning() && dm)
+        dm->SendCancel.cancel();
     if (isRunning())
         wait();
 }
@@ -203,61 +201,37 @@ void TWysylanie::runLoop()
             if (gate_->stop)
                 break;
             gate_->runRequested = false;
+            job_ = std::move(gate_->job);
         }
         // An error that escapes a run leaves the thread alive for the next one.
         zk::guarded("TWysylanie::run", [this] {
-            struct Start {
-                QString caption;
-                bool closeAfterSend = false;
-            };
-            const std::optional<Start> start = SyncRead<Start>([] {
-                Start s;
-                if (A)
-                    s.caption = A->windowTitle();
-                s.closeAfterSend = FDoWyslania && FDoWyslania->ZamknijBox->isChecked();
-                return s;
-            });
-            if (!start)
+            if (!job_)
                 return;
-            if (DM)
-                DM->HTTP.setUserAgent(start->caption);
-            CloseAfterSend = start->closeAfterSend;
+            if (job_->dm)
+                job_->dm->HTTP.setUserAgent(job_->inputs.Caption);
+            State.CloseAfterSend = job_->closeAfterSend;
             SendOrder();
         });
+        job_.reset();
         {
             std::lock_guard lock(gate_->mutex);
             if (!gate_->runRequested)
                 busy_ = false;
         }
-        if (CloseAfterSend || stopRequested())
+        if (State.CloseAfterSend || stopRequested())
             break;
     }
 }
 
 void TWysylanie::SendOrder()
 {
-    SendRun(*this).execute();
-}
-
-void TWysylanie::SyncSendFinished()
-{
-    const int total = PhotoCount;
-    const bool closeAfterSend = CloseAfterSend;
-    Synchronize([total, closeAfterSend] {
-        if (!FLeci)
-            return;
-        FLeci->StatusLab->setText(QStringLiteral("Zakończono wysyłanie zdjęć."));
-        FLeci->Label1->setText(QStringLiteral("zakończ"));
-        FLeci->Wyslano->setText(TDM::SentText(total, FLeci->Multi->count()));
-        FLeci->Wielkosc->clear();
-        if (DM && DM->SendFinished && !closeAfterSend)
-            FLeci->WrocBtnClick();
-    });
+    if (job_ && job_->dm)
+        SendRun(*this, *job_, *job_->dm).execute();
 }
 
 void TWysylanie::SyncTerminateApp()
 {
-    if (!CloseAfterSend)
+    if (!State.CloseAfterSend)
         return;
     std::function<void()> handler = terminateAppHandler();
     Synchronize([handler] {

@@ -109,9 +109,9 @@ protected:
             e.MailOnlyEdition = false;
             e.ProgramVersion = 367;
         });
-        A->NewOrderSession = true;
+        DM->Session.NewOrderSession = true;
         A->setWindowTitle("Zenkavo Client 3.67p");
-        A->SessionId = 0;
+        DM->Session.SessionId = 0;
         DM->HTTP.setCredentials("demo", "demo");
         DM->HTTP.setLimits(zk::test::shortLimits(2000ms, 5000ms));
         DM->SendFinished = false;
@@ -119,7 +119,7 @@ protected:
 
         thread = new CountingSend;
         thread->setRetryPauses(1ms, 4ms);
-        A->SendThread = thread;
+        FLeci->setSendThread(thread);
 
         order = new zk::ThumbList;
         FWybrane->adoptOrderList(order);
@@ -130,7 +130,7 @@ protected:
     void TearDown() override
     {
         thread->TerminateAndWait();
-        A->SendThread = nullptr;
+        FLeci->setSendThread(nullptr);
         delete thread;
         FLeci->hide();
         delete FWybrane->releaseOrderList();

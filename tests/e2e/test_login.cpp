@@ -71,7 +71,7 @@ protected:
         pointAt(port);
 
         A->setWindowTitle(initialCaption());
-        A->CaptionBeforeLogin.clear();
+        FLogin->CaptionBeforeLogin.clear();
         QFile::remove(TFLogin::StorageFile());
         FLogin->hide();
         for (QLineEdit* e : {FLogin->Edit1, FLogin->Edit2, FLogin->Proxy, FLogin->Port})
@@ -162,7 +162,7 @@ TEST_F(LoginTest, AnswersOfTheLoginServer)
         DM->HTTP.setLimits(zk::test::shortLimits(std::chrono::milliseconds(5000), std::chrono::milliseconds(300)));
         messages.clear();
         restarts = 0;
-        A->NewOrderSession = true;
+        DM->Session.NewOrderSession = true;
         FLogin->NoweBox->setChecked(false);
 
         login("demo", r.password);
@@ -173,7 +173,7 @@ TEST_F(LoginTest, AnswersOfTheLoginServer)
             EXPECT_EQ(FLogin->StatusLab->text(), r.status);
         }
         EXPECT_EQ(messages, r.messages);
-        EXPECT_EQ(A->NewOrderSession, !r.newOrderSessionSet);
+        EXPECT_EQ(DM->Session.NewOrderSession, !r.newOrderSessionSet);
         EXPECT_EQ(A->windowTitle().contains("(zalogowany jako demo)"), r.loggedIn);
         EXPECT_EQ(restarts, r.loggedIn ? 1 : 0);
         FLogin->hide();
@@ -357,7 +357,7 @@ TEST_F(LoginTest, TwoLoginsGiveOneSuffix)
     EXPECT_EQ(A->windowTitle(), expected);
     EXPECT_EQ(FWybrane->windowTitle(), expected);
     EXPECT_EQ(FOdbior->windowTitle(), expected);
-    EXPECT_EQ(A->CaptionBeforeLogin, initialCaption());
+    EXPECT_EQ(FLogin->CaptionBeforeLogin, initialCaption());
     // The caption feeds the User-Agent and the order files: no control characters.
     EXPECT_EQ(TFLogin::LoggedInCaption("Zenkavo Client 3.67p (zalogowany jako jan)", "ala\r\nX: 1"),
               "Zenkavo Client 3.67p (zalogowany jako alaX: 1)");

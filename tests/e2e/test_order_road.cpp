@@ -260,7 +260,7 @@ TEST_F(OrderRoad, AnOrderTravelsFromTheFolderToTheLabAndTheArchive)
     const QString archive = home.file("Archiwum/" + stamp + "/");
     const long long order = uploads.front().order;
     EXPECT_NE(order, 0);
-    EXPECT_EQ(A->SessionId, order);
+    EXPECT_EQ(DM->Session.SessionId, order);
 
     struct Expected {
         QString file;   // the photo as picked
@@ -403,7 +403,7 @@ TEST_F(OrderRoad, ARefusedSendIsCancelledAndTheOrderStays)
     EXPECT_TRUE(server->uploads().empty());
     EXPECT_EQ(queuedAfterCancel, 3); // nothing was accepted
     // The customer asked to delete what the lab had: the session's order.
-    EXPECT_EQ(server->deletions(), std::vector<long long>{A->SessionId});
+    EXPECT_EQ(server->deletions(), std::vector<long long>{DM->Session.SessionId});
     // The order stayed in the format window, its description files gone; the
     // converted PNG stays the order's photo.
     EXPECT_TRUE(left.formWindowShown);

@@ -5,6 +5,7 @@
 // the program in the middle of a run.
 #include "SendRunFixture.h"
 
+#include "lab/SendRun.h"
 #include "lab/rules/OrderDescription.h"
 #include "lab/rules/UploadPhoto.h"
 
@@ -122,7 +123,7 @@ TEST_F(SendRunTest, PreparesArchivesAndUploadsAnOrder)
     EXPECT_EQ(jpegSize(u3.photo), QSize(640, 480));
     EXPECT_EQ(jpegSize(*u3.thumb), QSize(160, 120));
     const std::string session = std::to_string(u1.order);
-    EXPECT_EQ(A->SessionId, u1.order);
+    EXPECT_EQ(DM->Session.SessionId, u1.order);
     struct Fields {
         const labsim::Upload* upload;
         std::string name, format, grad, copies, profile;
@@ -297,7 +298,7 @@ TEST_F(SendRunTest, CancelDuringTheUploadAndResumeLoseAndRepeatNothing)
 
     // "połącz ponownie": the rest goes up, numbered by its place in the order.
     server.clearRule("upload.php");
-    const int firstSession = A->SessionId;
+    const int firstSession = DM->Session.SessionId;
     QTest::mouseClick(FLeci->Polacz, Qt::LeftButton);
     ASSERT_TRUE(waitIdle());
 
@@ -312,7 +313,7 @@ TEST_F(SendRunTest, CancelDuringTheUploadAndResumeLoseAndRepeatNothing)
         EXPECT_EQ(field(uploads.at(name), "kopie"), std::vector<std::string>{std::to_string(i + 1)});
     }
     // A resumed send opens a new session (sesja=new).
-    EXPECT_NE(A->SessionId, firstSession);
+    EXPECT_NE(DM->Session.SessionId, firstSession);
     EXPECT_EQ(names(FLeci->Multi2), (QStringList{"r3.jpg", "r2.jpg", "r1.jpg", "r0.jpg"}));
 }
 
@@ -339,7 +340,7 @@ TEST_F(SendRunTest, DeletingAnInterruptedOrderNamesItsOwnSession)
     ASSERT_TRUE(QTest::qWaitFor([&] { return FLeci->Multi2->count() == 1 && uploadRequests() == 2; }, 10000));
     QTest::mouseClick(FLeci->WrocBtn, Qt::LeftButton);
     ASSERT_TRUE(waitIdle(5000));
-    EXPECT_EQ(A->SessionId, 4711);
+    EXPECT_EQ(DM->Session.SessionId, 4711);
 
     // "połącz ponownie", and a cut while the lab holds the session's answer.
     server.clearRule("upload.php");
@@ -459,7 +460,7 @@ TEST_F(SendRunTest, OrderSessionAnswers)
         QDir(home.file("Temp")).removeRecursively();
         const size_t stored = server.uploads().size();
         addPhoto(jpeg("s.jpg", {320, 240}, 20), "10x15", 1);
-        A->SessionId = 99; // an earlier order
+        DM->Session.SessionId = 99; // an earlier order
         server.setRule("index.php", c.rule);
         startSend();
         ASSERT_TRUE(waitIdle());
@@ -469,14 +470,14 @@ TEST_F(SendRunTest, OrderSessionAnswers)
             EXPECT_EQ(uploadRequests(), 0);
             EXPECT_FALSE(DM->SendFinished);
             EXPECT_EQ(names(FLeci->Multi), QStringList{"s.jpg"});
-            EXPECT_EQ(A->SessionId, 0); // never the earlier order's
+            EXPECT_EQ(DM->Session.SessionId, 0); // never the earlier order's
             EXPECT_EQ(FLeci->StatusLab->text(), kFinished);
             FLeci->CancelSend();
             FLeci->hide();
         } else {
             ASSERT_EQ(server.uploads().size(), stored + 1);
             EXPECT_EQ(field(server.uploads().back(), "sesja"), std::vector<std::string>{std::to_string(c.session)});
-            EXPECT_EQ(A->SessionId, c.session);
+            EXPECT_EQ(DM->Session.SessionId, c.session);
             EXPECT_TRUE(DM->SendFinished);
         }
         for (const labsim::Request& r : server.requests()) {
@@ -504,7 +505,7 @@ TEST_F(SendRunTest, CloseAfterSendEndsTheProgramAfterEveryRun)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !thread->isRunning(); }, 5000));
         server.clearRule("index.php");
 
-        EXPECT_TRUE(thread->CloseAfterSend);
+        EXPECT_TRUE(thread->State.CloseAfterSend);
         EXPECT_EQ(DM->SendFinished, !fails);
         EXPECT_EQ(FLeci->StatusLab->text(), kFinished);
         // The back button does not run: the program ends instead.
@@ -520,7 +521,7 @@ TEST_F(SendRunTest, CloseAfterSendEndsTheProgramAfterEveryRun)
     startSend();
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(quits, 0);
-    EXPECT_FALSE(thread->CloseAfterSend);
+    EXPECT_FALSE(thread->State.CloseAfterSend);
 }
 
 TEST_F(SendRunTest, ClosingTheProgramInTheMiddleOfARunNeverDeadlocks)
@@ -538,11 +539,12 @@ TEST_F(SendRunTest, ClosingTheProgramInTheMiddleOfARunNeverDeadlocks)
 
 TEST_F(SendRunTest, ClosingTheProgramWhileTheRunWaitsForTheWindowNeverDeadlocks)
 {
-    addPhoto(jpeg("w.jpg", {320, 240}, 41), "10x15", 1);
-    FLeci->PrepareFreshSend(false);
-    // The run's first step waits for the window thread, which is busy ending
-    // the program and processes no events.
-    thread->Resume();
+    // The run waits for the window thread to tell of a damaged server list,
+    // while the window thread, busy ending the program, processes no events.
+    zk::test::writeAll(home.file("serwery.xml"), "<serwery><lista>");
+    SendJob job;
+    job.dm = DM;
+    thread->Resume(std::move(job));
     std::this_thread::sleep_for(20ms);
     thread->TerminateAndWait();
     EXPECT_FALSE(thread->isRunning());
@@ -570,9 +572,9 @@ protected:
 TEST_F(SendRunTest, AnErrorThatEscapesARunLeavesTheThreadForTheNextRun)
 {
     ThrowingSend t;
-    t.Resume();
+    t.Resume(SendJob{});
     ASSERT_TRUE(QTest::qWaitFor([&] { return t.runs == 1 && !t.running(); }, 5000));
-    t.Resume();
+    t.Resume(SendJob{});
     ASSERT_TRUE(QTest::qWaitFor([&] { return t.runs == 2 && !t.running(); }, 5000));
     EXPECT_TRUE(t.isRunning());
     t.TerminateAndWait();

@@ -60,10 +60,10 @@ protected:
             DM->HTTP.get(stalledUrl, &DM->SendCancel);
             requestEnded = true;
         }
-        while (!release && !FLeci->Cancelled)
+        while (!release && !State.Cancelled)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         release = false;
-        if (finishes && !FLeci->Cancelled) {
+        if (finishes && !State.Cancelled) {
             DM->SendFinished = true;
             QMetaObject::invokeMethod(
                 FLeci, [] { FLeci->WrocBtnClick(); }, Qt::BlockingQueuedConnection);
@@ -97,17 +97,17 @@ protected:
             e.LabBrand = true;
             e.MailOnlyEdition = false;
         });
-        A->SessionId = 0;
+        DM->Session.SessionId = 0;
         DM->SendFinished = false;
         thread = new FakeSend;
-        A->SendThread = thread;
+        FLeci->setSendThread(thread);
     }
 
     void TearDown() override
     {
         thread->release = true;
         thread->TerminateAndWait();
-        A->SendThread = nullptr;
+        FLeci->setSendThread(nullptr);
         delete thread;
         FLeci->hide();
         if (order)
@@ -171,7 +171,7 @@ TEST_F(LeciTest, FreshStartCopiesTheOrderAndStartsOneRun)
     // Leftovers of an earlier send.
     FLeci->Multi->appendItem(swatch(40), "/old/left.jpg");
     FLeci->Multi2->appendItem(swatch(41), "/old/sent.jpg");
-    FLeci->Cancelled = true;
+    thread->State.Cancelled = true;
     FLeci->Label1->setText("zakończ");
     FStan->Lista->addItem("old.jpg");
 
@@ -194,8 +194,8 @@ TEST_F(LeciTest, FreshStartCopiesTheOrderAndStartsOneRun)
     EXPECT_FALSE(FLeci->Polacz->isVisible());
     EXPECT_FALSE(FLeci->PolaczLab->isVisible());
     EXPECT_TRUE(FLeci->SendingMode);
-    EXPECT_TRUE(FLeci->PrepareOrder);
-    EXPECT_FALSE(FLeci->Cancelled);
+    EXPECT_TRUE(thread->State.PrepareOrder);
+    EXPECT_FALSE(thread->State.Cancelled);
     EXPECT_FALSE(FLeci->FreshStart);
     EXPECT_FALSE(DM->SendFinished);
     EXPECT_EQ(FStan->Lista->count(), 0);
@@ -251,7 +251,7 @@ TEST_F(LeciTest, BackDuringARunInterruptsAndStays)
 
     EXPECT_EQ(FLeci->StatusLab->text(), QStringLiteral("Zamykanie połączenia..."));
     EXPECT_EQ(FLeci->Label1->text(), QStringLiteral("zamknij"));
-    EXPECT_TRUE(FLeci->Cancelled);
+    EXPECT_TRUE(thread->State.Cancelled);
     EXPECT_TRUE(DM->SendCancel.cancelled());
     EXPECT_TRUE(FLeci->Polacz->isVisible());
     EXPECT_TRUE(FLeci->PolaczLab->isVisible());
@@ -291,7 +291,7 @@ TEST_F(LeciTest, SecondBackAsksAndDeletesOnlyAnExistingSession)
         startSend();
         QTest::mouseClick(FLeci->WrocBtn, Qt::LeftButton);
         waitIdle();
-        A->SessionId = c.session;
+        DM->Session.SessionId = c.session;
 
         QTest::mouseClick(FLeci->WrocBtn, Qt::LeftButton);
 
@@ -323,14 +323,14 @@ TEST_F(LeciTest, ReconnectResumesOnlyAnIdleThread)
     waitIdle();
     FLeci->BarSmall->setValue(40);
     FLeci->FreshStart = true;
-    FLeci->PrepareOrder = false;
+    thread->State.PrepareOrder = false;
     DM->SendFinished = true; // as a run that ended after the cancel may leave it
 
     QTest::mouseClick(FLeci->Polacz, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return thread->runs == 2 && thread->running(); }, 5000));
-    EXPECT_FALSE(FLeci->Cancelled);
+    EXPECT_FALSE(thread->State.Cancelled);
     EXPECT_FALSE(DM->SendCancel.cancelled());
-    EXPECT_TRUE(FLeci->PrepareOrder);
+    EXPECT_TRUE(thread->State.PrepareOrder);
     EXPECT_FALSE(FLeci->FreshStart);
     EXPECT_TRUE(FLeci->SendingMode);
     EXPECT_FALSE(DM->SendFinished);
@@ -385,7 +385,7 @@ TEST_F(LeciTest, MinimisingKeepsTheModalLoopAndTheIconBringsTheWindowsBack)
         stillAwayAfterDoubleClick = tray ? !FLeci->isVisible() : FLeci->isMinimized();
         FLeci->TrayIconMessage(QSystemTrayIcon::Trigger);
         back = FLeci->isVisible() && !FLeci->isMinimized() && FWybrane->isVisible() && !FWybrane->isMinimized() &&
-               A->TrayIcon == nullptr;
+               FLeci->TrayIcon == nullptr;
         thread->release = true;
     };
     const int result = FLeci->ShowModal();
@@ -416,11 +416,11 @@ TEST_F(LeciTest, TrayIconGoesOnlyOnAClickWhileSending)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "reason " << int(c.reason) << " sending " << c.sending);
-        if (!A->TrayIcon)
-            A->TrayIcon = new QSystemTrayIcon(A);
+        if (!FLeci->TrayIcon)
+            FLeci->TrayIcon = new QSystemTrayIcon(FLeci);
         FLeci->SendingMode = c.sending;
         FLeci->TrayIconMessage(c.reason);
-        EXPECT_EQ(A->TrayIcon == nullptr, c.removed);
+        EXPECT_EQ(FLeci->TrayIcon == nullptr, c.removed);
     }
 }
 
@@ -447,13 +447,13 @@ TEST_F(LeciTest, CloseRuleAndTheFormatWindowAfterwards)
         zk::test::editEdition([&](Edition& e) { e.MailOnlyEdition = c.mailOnly; });
         FLeci->show();
         FLeci->SendingMode = true;
-        FLeci->Cancelled = c.cancelled;
+        thread->State.Cancelled = c.cancelled;
         DM->SendFinished = c.finished;
         EXPECT_EQ(FLeci->close(), c.closes);
         EXPECT_EQ(FLeci->isVisible(), !c.closes);
         EXPECT_EQ(FLeci->SendingMode, !c.closes);
         EXPECT_EQ(FWybrane->isVisible(), c.formatShown);
-        FLeci->Cancelled = true;
+        thread->State.Cancelled = true;
         FLeci->close();
     }
 }

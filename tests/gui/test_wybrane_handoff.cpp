@@ -93,6 +93,8 @@ struct Handoff : ::testing::Test {
     QString dynamik, ramka;
     QList<QStringList> reviewRows;
     AtSend atSend;
+    // The sending window's thread, never started: it holds the send's flags.
+    TWysylanie sendThread;
 
     CloseSpy mainClosed;
     zk::ThumbList* list = nullptr;
@@ -109,6 +111,7 @@ struct Handoff : ::testing::Test {
         });
         zk::Form::setModalHandler([this](zk::Form& f) { return answer(f); });
         createGlobals();
+        FLeci->setSendThread(&sendThread);
         auto burner = std::make_unique<zk::test::FakeBurner>();
         fakeBurner = burner.get();
         FCD->setBurner(std::move(burner));
@@ -162,7 +165,8 @@ struct Handoff : ::testing::Test {
         if (&f == FPowrot)
             return FPowrot->answerByButton(goBackButton);
         if (&f == FLeci) {
-            atSend = {DM->SendFinished, FLeci->PrepareOrder, FLeci->FreshStart, FLeci->ArchiveOrder};
+            atSend = {DM->SendFinished, sendThread.State.PrepareOrder, FLeci->FreshStart,
+                      sendThread.State.ArchiveOrder};
             // The send ends as a finished or an unfinished run leaves it.
             DM->SendFinished = sendFinishes;
             return zk::mrOk;
@@ -444,7 +448,7 @@ TEST_F(Handoff, TheArchiveAnswerReachesTheSendingWindow)
         SCOPED_TRACE(button);
         keepButton = button;
         DM->SendFinished = true; // left from an earlier send
-        FLeci->ArchiveOrder = !archive;
+        sendThread.State.ArchiveOrder = !archive;
         next();
         EXPECT_EQ(asked, kSend);
         EXPECT_EQ(atSend.archive, archive);

@@ -1,7 +1,5 @@
-#include "app/HandOff.h"
+#include "order/HandOff.h"
 
-#include "app/Globals.h"
-#include "app/Main.h"
 #include "order/Odbior.h"
 #include "order/Wybrane.h"
 #include "widgets/Questions.h"
@@ -10,9 +8,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 
-OrderOptions TakeOrderOptions()
+OrderOptions TakeOrderOptions(bool professionalMode, bool moreSaturation)
 {
     OrderOptions o;
+    o.ProfessionalMode = professionalMode;
+    o.MoreSaturation = moreSaturation;
     if (FWybrane) {
         o.PaperCode = FWybrane->PaperCode;
         o.WymusBox = FWybrane->WymusBox->isChecked();
@@ -25,10 +25,6 @@ OrderOptions TakeOrderOptions()
         o.Ramka10Box = FOdbior->Ramka10Box->Down();
         o.RamkaKolor = FOdbior->RamkaKolor->ItemIndex();
         o.Uwagi = FOdbior->Uwagi->Text();
-    }
-    if (A) {
-        o.ProfessionalMode = A->ProfessionalMode;
-        o.MoreSaturation = A->MoreSaturation;
     }
     if (FDoWyslania)
         o.SzyfrBox = FDoWyslania->SzyfrBox->isChecked();

@@ -1,0 +1,172 @@
+// A send run driven without any window: the sending thread, a data module and
+// a view that records what the run reports, against the test lab server.
+#include "Server.h"
+#include "TestSupport.h"
+#include "lab/Data.h"
+#include "lab/SendRun.h"
+#include "platform/image/Codecs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Every report as one line, and whether one came outside the window thread.
+class RecordingView : public QObject, public SendView {
+public:
+    QStringList calls;
+    bool outsideWindowThread = false;
+
+    void sendStatus(const QString& text) override { record("status " + text); }
+    void sendBarMulti(int position, int maximum) override { record(QString("bar %1 %2").arg(position).arg(maximum)); }
+    void sendBarMultiStep() override { record("step"); }
+    void sendBarSmall(int position, qint64 maximum) override
+    {
+        record(QString("small %1").arg(position) + (maximum > 0 ? " of the body" : ""));
+    }
+    void sendCount(int total, int left) override { record(QString("count %1 %2").arg(total).arg(left)); }
+    void sendPhotoMoved(int sourceIndex, int queueIndex, const QString& oldPath, const QString& newPath) override
+    {
+        record(QString("moved %1 %2 %3 %4").arg(sourceIndex).arg(queueIndex).arg(oldPath, newPath));
+    }
+    void sendPhotoAccepted(const QString& path) override { record("accepted " + path); }
+    void sendRunEnded(int total, bool closeAfterSend) override
+    {
+        record(QString("ended %1 %2").arg(total).arg(closeAfterSend));
+    }
+    void sendMessage(const QString& text) override { record("message " + text); }
+
+private:
+    void record(const QString& line)
+    {
+        outsideWindowThread |= QThread::currentThread() != QCoreApplication::instance()->thread();
+        calls << line;
+    }
+};
+
+SourcePhoto sourcePhoto(const QString& path, const QString& format, int copies)
+{
+    SourcePhoto p;
+    p.path = path;
+    p.FormatCaption = format;
+    p.CopiesCaption = QString("Liczba kopii: %1").arg(copies);
+    return p;
+}
+
+std::vector<std::string> field(const labsim::Upload& u, const std::string& name)
+{
+    for (const labsim::Field& f : u.fields)
+        if (f.name == name)
+            return f.lines;
+    return {"<missing>"};
+}
+
+} // namespace
+
+TEST(SendRunView, ARunReportsToItsViewInOrderAndWritesTheOrderSession)
+{
+    zk::test::TempHome home;
+    QTemporaryDir data;
+    zk::test::writeAll(data.path() + "/users.txt", "demo:demo\n");
+    labsim::Server server{data.path()};
+    const int port = server.start();
+    ASSERT_GT(port, 0);
+    qputenv("ZENKAVO_LAB_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(port));
+    zk::test::writeAll(home.file("serwery.xml"),
+                       "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<serwery><lista>"
+                       "<serwer Adres=\"lab.invalid\" sciezka=\"/~proto3/\" port=\"80\" Nazwa=\"Lab\" prio=\"0\"/>"
+                       "</lista></serwery>\n");
+    QDir(home.path()).mkpath("photos");
+    const QString a = home.file("photos/a.jpg");
+    zk::test::writeAll(a, *zk::encodeJpeg(zk::test::solidImage({320, 240}, Qt::darkCyan), 90));
+    const QString b = home.file("photos/b.png");
+    ASSERT_TRUE(zk::test::solidImage({200, 150}, Qt::darkRed).save(b, "PNG"));
+    const QString bConverted = home.file("Temp/b.jpg");
+
+    TDM dm;
+    dm.HTTP.setCredentials("demo", "demo");
+    dm.HTTP.setLimits(zk::test::shortLimits(2000ms, 5000ms));
+    dm.Session.SessionId = 99; // an earlier order's
+    dm.Session.NewOrderSession = true;
+    RecordingView view;
+    TWysylanie thread;
+    thread.setRetryPauses(1ms, 4ms);
+    thread.State.PrepareOrder = true;
+
+    SendJob job;
+    job.inputs.Caption = "Zenkavo Client 3.67p";
+    job.inputs.LabBrand = true;
+    job.inputs.ProgramVersion = 367;
+    job.inputs.NewOrderSession = true;
+    job.inputs.source = {sourcePhoto(a, QString::fromUtf8("10x15 błyszczący"), 2), sourcePhoto(b, "13x18", 1)};
+    job.inputs.queue = QStringList{a, b};
+    job.view = &view;
+    job.context = &view;
+    job.dm = &dm;
+    thread.Resume(std::move(job));
+    // The run's end is its last report, and the thread waits for it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !thread.running(); }, 20000));
+    thread.TerminateAndWait();
+
+    const QStringList expected{
+        // The preparation: the JPEG goes as it is, the PNG as a converted copy.
+        QString::fromUtf8("status Konwersja zdjęć..."),
+        "bar 0 2",
+        "step",
+        "moved 1 1 " + b + " " + bConverted,
+        "step",
+        "bar 0 -1",
+        // The upload, photo by photo.
+        "bar 0 2",
+        QString::fromUtf8("status Wysyłanie do domyślnego serwera."),
+        "count 2 2",
+        QString::fromUtf8("status Przygotowywanie zdjęcia do wysłania..."),
+        QString::fromUtf8("status Wysyłanie zdjęcia a.jpg"),
+        "small 0 of the body",
+        "small 0",
+        "accepted " + a,
+        "count 2 1",
+        QString::fromUtf8("status Przygotowywanie zdjęcia do wysłania..."),
+        QString::fromUtf8("status Wysyłanie zdjęcia b.jpg"),
+        "small 0 of the body",
+        "small 0",
+        "accepted " + bConverted,
+        "ended 2 0",
+    };
+    EXPECT_EQ(view.calls, expected);
+    EXPECT_FALSE(view.outsideWindowThread);
+
+    // What the lab got, in the session the run opened and wrote for the sending window.
+    const std::vector<labsim::Upload> uploads = server.uploads();
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(uploads[0].name, "001_a.jpg");
+    EXPECT_EQ(uploads[1].name, "002_b.jpg");
+    EXPECT_NE(uploads[0].order, 99);
+    EXPECT_EQ(dm.Session.SessionId.load(), uploads[0].order);
+    for (const labsim::Upload& u : uploads)
+        EXPECT_EQ(field(u, "sesja"), std::vector<std::string>{std::to_string(uploads[0].order)});
+    EXPECT_EQ(field(uploads[0], "kopie"), std::vector<std::string>{"2"});
+    for (const labsim::Request& r : server.requests()) {
+        EXPECT_EQ(r.header("User-Agent"), "Zenkavo Client 3.67p");
+        if (r.script == "index.php") {
+            EXPECT_EQ(r.target, "/~proto3/index.php?sesja=new&ver=367");
+        }
+    }
+    EXPECT_TRUE(dm.SendFinished);
+    EXPECT_FALSE(dm.Uploading);
+    EXPECT_FALSE(thread.State.PrepareOrder);
+    EXPECT_EQ(thread.State.PhotoCount, 2);
+
+    server.stop();
+    qunsetenv("ZENKAVO_LAB_SERVER");
+}

@@ -1,4 +1,4 @@
-// bench-links: windows
+// bench-links: disc_windows
 // The archive window showing an archived order against vipsthumbnail.
 //
 //   archive CACHE   an order of 300 camera-like JPEGs of 4000 x 3000 (4:2:0, quality 90),

@@ -1,4 +1,4 @@
-// bench-links: windows PkgConfig::VIPS
+// bench-links: compose_windows PkgConfig::VIPS
 // The gadget designer placing a 24-megapixel photo on a 2,000-pixel-wide
 // design and ten zoom changes, against libvips loading the same file and
 // resizing its pixels to the same sizes (linear kernel) in the same process;

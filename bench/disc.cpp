@@ -1,4 +1,4 @@
-// bench-links: windows
+// bench-links: disc_windows
 // An order of 200 camera photos (7 of them PNG) burnt by the disc window onto
 // an image file ("stdio:" recorder), against `xorriso -as mkisofs -J` building
 // the same photos into an image, in the same run.

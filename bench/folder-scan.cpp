@@ -1,4 +1,4 @@
-// bench-links: windows PkgConfig::EXIF
+// bench-links: order_windows PkgConfig::EXIF
 // The folder scan (TDodaj, delivering into a thumbnail list) against vipsthumbnail.
 //
 //   folder-scan --time CACHE       100 camera-like JPEGs of 6000 x 4000 (4:2:0, quality 90)

@@ -1,4 +1,4 @@
-// bench-links: windows
+// bench-links: app_windows
 // The upload of an order to the test lab server on loopback, against its peers.
 //
 //   upload --port N --cache DIR

@@ -77,8 +77,7 @@ OrderPlace TakeOrderPlace(const OrderOptions& options, OrderDescriptionWriter wr
     const DeliveryChoice& choice = options.delivery;
     if (writer == OrderDescriptionWriter::Sending) {
         // The same rule as the pick-up window's.
-        const PickUpPlace p = PickUpPlaceOf(choice, priceVariant, labText);
-        return {p.code, p.text};
+        return PickUpPlaceOf(choice, priceVariant, labText);
     }
     // The disc writer names the city, and post is never "PARTNER" there.
     OrderPlace place{choice.PointSymbol, options.Miasto};

@@ -22,10 +22,8 @@ enum class OrderDescriptionWriter { Sending, Disc };
 // Fixed place text of a pick-up at the lab itself (place code "PKS").
 inline const QString& kLabPickUpText = kLabOwnPlaceText;
 
-struct OrderPlace {
-    QString code; // PUNKTABR (upload field "punktid")
-    QString text; // PUNKT (upload field "adres")
-};
+// The place code (PUNKTABR, upload field "punktid") and text (PUNKT, "adres").
+using OrderPlace = PickUpPlace;
 
 // The place code and text of an order, taken once per run from the options'
 // delivery choice; a later rule replaces what an earlier one set.

@@ -346,12 +346,8 @@ void TA::cleanTemp()
     home.mkpath("Temp");
     if (!ownsProgramFolder())
         return; // another client is running: its files stay
-    QDir temp(zk::AppFile("Temp"));
-    for (const char* pattern : {"*.ftn", "*.jpg"}) {
-        const auto files = temp.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-        for (const QString& name : files)
-            temp.remove(name);
-    }
+    for (const char* pattern : {"*.ftn", "*.jpg"})
+        zk::removeMatching(zk::AppFile("Temp"), QString::fromLatin1(pattern));
 }
 
 void TA::FormActivate()

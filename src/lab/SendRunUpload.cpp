@@ -9,6 +9,7 @@
 #include "lab/rules/UploadPhoto.h"
 #include "lab/rules/UploadServers.h"
 #include "platform/AppDir.h"
+#include "platform/Files.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -70,10 +71,7 @@ QString fileNameOf(const QString& path)
 
 void deleteOrderDescriptions()
 {
-    QDir temp(zk::AppFile(QStringLiteral("Temp")));
-    const QStringList names = temp.entryList({QStringLiteral("*.ftn")}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names)
-        temp.remove(name);
+    zk::removeMatching(zk::AppFile(QStringLiteral("Temp")), QStringLiteral("*.ftn"));
 }
 
 } // namespace

@@ -72,14 +72,9 @@ FormatCatalogue ReadFormatCatalogue(const QByteArray& bytes)
 
 FormatCatalogue ReadFormatCatalogueFile(const QString& path)
 {
-    if (!QFileInfo(path).isFile())
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning("formaty.xml: cannot read %s", qPrintable(path));
-        return {};
-    }
-    return ReadFormatCatalogue(file.readAll());
+    // Refuses a file over the XML size limit before reading it.
+    const std::optional<zk::XmlNode> root = zk::parseXmlFile(path);
+    return root ? fromRoot(*root) : FormatCatalogue{};
 }
 
 int CataloguePaper(int paperCode)

@@ -184,19 +184,21 @@ TEST_F(DiscBurnerTest, EndingTheProgramDuringAWriteStopsItCleanly)
     const QString target = dir.filePath("disc.iso");
     ASSERT_TRUE(chooseImage(target));
     burner->ClearAll(65535, 8191);
-    // A large file, so that the write is still running when the burner goes.
+    // A large (sparse) file, so that the write is still running when the burner
+    // goes even if this thread is held back for a few seconds on a busy machine.
+    constexpr qint64 kBig = qint64(3) << 30;
     const QString big = dir.filePath("duzy.jpg");
     {
         QFile f(big);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(f.resize(qint64(1) << 30));
+        ASSERT_TRUE(f.resize(kBig));
     }
     ASSERT_TRUE(burner->InsertFile("\\", big, false));
     ASSERT_TRUE(burner->Prepare());
     ASSERT_TRUE(burner->BurnCD());
     EXPECT_TRUE(burner->Writing());
     burner.reset(); // waits for libburn's thread to stop
-    EXPECT_LT(QFileInfo(target).size(), qint64(1) << 30);
+    EXPECT_LT(QFileInfo(target).size(), kBig);
 }
 
 TEST_F(DiscBurnerTest, TheImageRefusesWhatItCannotHold)

@@ -251,7 +251,12 @@ TEST_F(UploadFaultsTest, ARefusedPhotoWaitsBeforeItIsSentAgainAndACancelEndsTheW
 
 TEST_F(UploadFaultsTest, EveryPhotoArrivesWhileTheLabMisbehaves)
 {
-    DM->HTTP.setLimits(zk::test::shortLimits(2000ms, 300ms));
+    // A stalled answer is given up after a second: long enough that a lab that
+    // is only slow on a busy machine is not taken for a stalled one (its photo
+    // would then arrive twice), short enough to keep the test quick.
+    zk::HttpLimits limits = zk::test::shortLimits(2000ms, 300ms);
+    limits.uploadAnswer = 1000ms;
+    DM->HTTP.setLimits(limits);
     constexpr int kPhotos = 12;
     std::vector<QString> paths;
     for (int i = 0; i < kPhotos; ++i) {

@@ -1,5 +1,7 @@
 #include "order/rules/AutoLevels.h"
 
+#include "platform/image/RowBlocks.h"
+
 #include <algorithm>
 #include <atomic>
 #include <barrier>
@@ -156,22 +158,6 @@ void MapRows(const Picture& pic, int rowBegin, int rowEnd, const std::array<Leve
     }
 }
 
-constexpr std::int64_t kMinPixelsPerThread = 1 << 18;
-constexpr int kMaxAutoThreads = 16;
-// Rows are handed out in blocks of about this many pixels, so that a thread the
-// system holds back delays the others by one block at most.
-constexpr std::int64_t kBlockPixels = 1 << 16;
-
-int ThreadCount(int requested, std::int64_t pixels, int blocks)
-{
-    int n = requested;
-    if (n <= 0) {
-        const int machine = int(std::max(1u, std::thread::hardware_concurrency()));
-        n = int(std::min<std::int64_t>({machine, kMaxAutoThreads, pixels / kMinPixelsPerThread}));
-    }
-    return std::clamp(n, 1, blocks);
-}
-
 } // namespace
 
 std::int64_t AutoLevelsLimit(std::int64_t pixelCount)
@@ -279,9 +265,11 @@ bool AutoLevels(QImage& image, int threads)
         }
     };
 
-    const int blockRows = int(std::clamp<std::int64_t>(kBlockPixels / pic.width, 1, pic.height));
-    const int blocks = (pic.height + blockRows - 1) / blockRows;
-    const int workers = ThreadCount(threads, pixels, blocks);
+    // The row blocks and threads of zk::forRowBlocks; the two phases below share
+    // their threads, so they run their own loop over the blocks.
+    const int blockRows = zk::rowBlockHeight(pic.height, pic.width);
+    const int blocks = zk::rowBlockCount(pic.height, pic.width);
+    const int workers = zk::rowBlockThreads(threads, pixels, blocks);
     counts.assign(std::size_t(workers), std::array<LevelHistogram, 3>{});
 
     // Counting takes blocks from the top down, mapping from the bottom up, so that the

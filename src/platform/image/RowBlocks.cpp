@@ -26,6 +26,16 @@ int rowBlockCount(int rows, qint64 rowPixels)
     return (rows + h - 1) / h;
 }
 
+int rowBlockThreads(int threads, qint64 pixels, int blocks)
+{
+    int n = threads;
+    if (n <= 0) {
+        const int machine = int(std::max(1u, std::thread::hardware_concurrency()));
+        n = int(std::min<qint64>({machine, kMaxThreads, std::max<qint64>(1, pixels / kMinPixelsPerThread)}));
+    }
+    return std::clamp(n, 1, std::max(blocks, 1));
+}
+
 void forRowBlocks(int rows, qint64 rowPixels, int threads, const std::function<void(int, int)>& work,
                   std::atomic<int>* percent)
 {
@@ -38,13 +48,7 @@ void forRowBlocks(int rows, qint64 rowPixels, int threads, const std::function<v
         return;
     }
     const int blockRows = rowBlockHeight(rows, rowPixels);
-    int n = threads;
-    if (n <= 0) {
-        const qint64 pixels = qint64(rows) * std::max<qint64>(rowPixels, 1);
-        const int machine = int(std::max(1u, std::thread::hardware_concurrency()));
-        n = int(std::min<qint64>({machine, kMaxThreads, std::max<qint64>(1, pixels / kMinPixelsPerThread)}));
-    }
-    n = std::clamp(n, 1, blocks);
+    const int n = rowBlockThreads(threads, qint64(rows) * std::max<qint64>(rowPixels, 1), blocks);
 
     std::atomic<int> next{0};
     std::atomic<int> done{0};

@@ -22,5 +22,8 @@ void forRowBlocks(int rows, qint64 rowPixels, int threads, const std::function<v
 // The number of blocks forRowBlocks cuts `rows` rows into, and the rows of block k.
 int rowBlockCount(int rows, qint64 rowPixels);
 int rowBlockHeight(int rows, qint64 rowPixels);
+// The threads forRowBlocks uses for `blocks` blocks of `pixels` pixels in all
+// when asked for `threads` (0: the machine's cores, fewer for a small picture).
+int rowBlockThreads(int threads, qint64 pixels, int blocks);
 
 } // namespace zk

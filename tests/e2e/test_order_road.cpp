@@ -135,6 +135,16 @@ protected:
         fn();
     }
 
+    // In the format window: the photo of that file name selected, then "edycja".
+    static void editPhoto(const QString& fileName)
+    {
+        TFWybrane* w = FWybrane;
+        for (int i = 0; i < w->Multi->count(); ++i)
+            if (QFileInfo(w->Multi->fileName(i)).fileName() == fileName)
+                clickItem(w->Multi, i);
+        press(w->EdycjaBtn);
+    }
+
     void workFormatWindow()
     {
         TFWybrane* w = FWybrane;
@@ -425,11 +435,8 @@ TEST_F(OrderRoad, APhotoEditedInTheFormatWindowGoesToTheLabAsItsEditedCopy)
     const std::string original = bytesOf(photos.filePath("a.jpg"));
     QString edited;
     beforeFormats = [&] {
+        editPhoto("a.jpg");
         TFWybrane* w = FWybrane;
-        for (int i = 0; i < w->Multi->count(); ++i)
-            if (QFileInfo(w->Multi->fileName(i)).fileName() == "a.jpg")
-                clickItem(w->Multi, i);
-        press(w->EdycjaBtn);
         for (int i = 0; i < w->Multi->count(); ++i)
             if (w->Multi->caption(i, Caption::Bottom) == "a0.jpg")
                 edited = w->Multi->fileName(i);
@@ -504,13 +511,7 @@ TEST_F(OrderRoad, APhotoCroppedAndFreedOfRedEyeGoesToTheLabAsTheEditorShowedIt)
     addFolder();
     const std::string original = bytesOf(photos.filePath("a.jpg"));
     QImage shownInEditor;
-    beforeFormats = [&] {
-        TFWybrane* w = FWybrane;
-        for (int i = 0; i < w->Multi->count(); ++i)
-            if (QFileInfo(w->Multi->fileName(i)).fileName() == "a.jpg")
-                clickItem(w->Multi, i);
-        press(w->EdycjaBtn);
-    };
+    beforeFormats = [] { editPhoto("a.jpg"); };
     inEditor = [&] {
         // Crop: the first frame made smaller and moved, then confirmed.
         press(FEdit->Kadr);

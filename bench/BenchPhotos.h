@@ -4,9 +4,15 @@
 #include "platform/image/Codecs.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <atomic>
@@ -128,6 +134,27 @@ inline bool EnsurePhotos(const QString& folder, int count, int width, int height
     for (auto& t : pool)
         t.join();
     return !failed;
+}
+
+// The peer of the thumbnail benchmarks: one `vipsthumbnail -s SIZE` call over
+// every photo into a scratch folder. Returns its milliseconds (-1 when it
+// failed) and sets `made` to the thumbnails it wrote.
+inline double VipsThumbnail(const QStringList& photos, const QString& size, int& made)
+{
+    QTemporaryDir out;
+    QStringList args{"-s", size, "-o", out.path() + "/%s.jpg"};
+    args += photos;
+    QElapsedTimer timer;
+    timer.start();
+    QProcess vips;
+    vips.start("vipsthumbnail", args);
+    if (!vips.waitForFinished(-1) || vips.exitCode() != 0) {
+        std::fprintf(stderr, "vipsthumbnail failed: %s\n", vips.readAllStandardError().constData());
+        return -1;
+    }
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    made = int(QDir(out.path()).entryList(QDir::Files).size());
+    return ms;
 }
 
 } // namespace bench

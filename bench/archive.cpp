@@ -19,8 +19,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -77,24 +75,6 @@ double Show(TFArchiwum& window, int& items)
     return ms;
 }
 
-double VipsThumbnail(const QStringList& photos, int& made)
-{
-    QTemporaryDir out;
-    QStringList args{"-s", "130", "-o", out.path() + "/%s.jpg"};
-    args += photos;
-    QElapsedTimer timer;
-    timer.start();
-    QProcess vips;
-    vips.start("vipsthumbnail", args);
-    if (!vips.waitForFinished(-1) || vips.exitCode() != 0) {
-        std::fprintf(stderr, "vipsthumbnail failed: %s\n", vips.readAllStandardError().constData());
-        return -1;
-    }
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
-    made = int(QDir(out.path()).entryList(QDir::Files).size());
-    return ms;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -137,7 +117,7 @@ int main(int argc, char** argv)
     int items = 0, made = 0;
     for (int run = 0; run < kRuns; ++run) {
         showMs = std::min(showMs, Show(window, items));
-        const double v = VipsThumbnail(photos, made);
+        const double v = bench::VipsThumbnail(photos, "130", made);
         if (v < 0)
             return 1;
         vipsMs = std::min(vipsMs, v);

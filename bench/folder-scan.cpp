@@ -28,7 +28,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <libexif/exif-data.h>
 
@@ -146,24 +145,6 @@ double Scan(const QString& folder, zk::ThumbList& list, int& items)
     return ms;
 }
 
-double VipsThumbnail(const QStringList& photos, int& made)
-{
-    QTemporaryDir out;
-    QStringList args{"-s", "150x140", "-o", out.path() + "/%s.jpg"};
-    args += photos;
-    QElapsedTimer timer;
-    timer.start();
-    QProcess vips;
-    vips.start("vipsthumbnail", args);
-    if (!vips.waitForFinished(-1) || vips.exitCode() != 0) {
-        std::fprintf(stderr, "vipsthumbnail failed: %s\n", vips.readAllStandardError().constData());
-        return -1;
-    }
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
-    made = int(QDir(out.path()).entryList(QDir::Files).size());
-    return ms;
-}
-
 long StatusKb(const char* field)
 {
     QFile status("/proc/self/status");
@@ -204,7 +185,7 @@ int TimeRun(const QString& cache, bool exif)
     int items = 0, made = 0;
     for (int run = 0; run < kRuns; ++run) {
         scanMs = std::min(scanMs, Scan(folder, list, items));
-        const double v = VipsThumbnail(photos, made);
+        const double v = bench::VipsThumbnail(photos, "150x140", made);
         if (v < 0)
             return 1;
         vipsMs = std::min(vipsMs, v);

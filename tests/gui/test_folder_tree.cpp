@@ -118,7 +118,8 @@ TEST_F(FolderTreeTest, OpeningAFolderReadsItAgain)
     EXPECT_EQ(children(b), QStringList{"nowy"});
 
     // A name that is not UTF-8 is not listed: nothing could open it.
-    const QByteArray raw = QFile::encodeName(dom) + "/zdj\xEA" "cia";
+    const QByteArray raw = QFile::encodeName(dom) + "/zdj\xEA"
+                                                    "cia";
     ASSERT_EQ(::mkdir(raw.constData(), 0755), 0);
     top->setExpanded(false);
     top->setExpanded(true);

@@ -41,7 +41,6 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QStorageInfo>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -150,12 +149,11 @@ void TA::buildLayout()
     Kata->setObjectName("Kata");
     {
         // The desktop is the hidden root: the home folder first, then every
-        // drive a customer reads photos from. Nothing is chosen at start.
+        // drive a customer reads photos from, as they come and go, then the
+        // whole file system. Nothing is chosen at start.
         const QString home = QDir::homePath();
-        QList<zk::FolderTree::Root> roots{{home, QDir(home).dirName(), false}};
-        for (const QString& volume : zk::customerVolumes(home))
-            roots.append({volume, QStorageInfo(volume).displayName(), true});
-        Kata->setRoots(roots);
+        Kata->setRoots({{home, QDir(home).dirName(), false}}, zk::FolderTree::mountedVolumes(home),
+                       {{QStringLiteral("/"), QStringLiteral("/"), true}});
         if (QTreeWidgetItem* homeItem = Kata->topLevelItem(0))
             homeItem->setExpanded(true);
     }

@@ -170,6 +170,8 @@ private:
     bool rescanPending_ = false;
 
     void addFolderPhotos(bool all);
+    // The progress bar's number of steps for adding photos or a folder scan.
+    void setProgressSteps(int steps);
     void nextForPrints(int serviceKind);
     void nextForGadgets();
     // Puts the order list back into the main window with the main window's bindings.

@@ -165,11 +165,17 @@ void TA::scanListed(quint64 scan, int count)
     if (scan != scanNumber_)
         return;
     zk::guarded("TA::scanListed", [&] {
-        // A maximum of 0 would turn the bar into a busy indicator.
-        BarMulti->setMaximum(std::max(count, 1));
+        setProgressSteps(count);
         if (count > 0)
             StopBtn->show();
     });
+}
+
+void TA::setProgressSteps(int steps)
+{
+    // A maximum of 0 would turn the bar into a busy indicator: nothing to do
+    // leaves it empty instead.
+    BarMulti->setMaximum(std::max(steps, 1));
 }
 
 void TA::scanItems(quint64 scan, const QList<ScanItem>& items)

@@ -82,7 +82,7 @@ void TA::addFolderPhotos(bool all)
         sources = Lista->selectedIndexes();
     }
     BarMulti->setValue(0);
-    BarMulti->setMaximum(int(sources.size()));
+    setProgressSteps(int(sources.size()));
     DropInputWhileAdding dropInput(this);
     Multi->lockUpdate();
     const bool previews = Prev->isChecked();

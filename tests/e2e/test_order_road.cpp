@@ -519,7 +519,10 @@ TEST_F(OrderRoad, APhotoCroppedAndFreedOfRedEyeGoesToTheLabAsTheEditorShowedIt)
             press(FEdit->WCButton3);
         for (int i = 0; i < 5; ++i)
             press(FEdit->WCButton9);
-        press(FEdit->ZatwierdzBtn);
+        // The crop panel's own button: the red-eye panel's one is hidden now.
+        EXPECT_TRUE(FEdit->WCButton4->isVisible());
+        EXPECT_FALSE(FEdit->ZatwierdzBtn->isVisible());
+        press(FEdit->WCButton4);
         // Red-eye: the loupe over the middle of the photo, a stroke painted on it, confirmed.
         press(FEdit->Redukcja);
         const QSize photo = FEdit->Image->fullSize();

@@ -404,15 +404,17 @@ TEST_F(Browse, EmptyFoldersAndEmptyPaths)
     EXPECT_EQ(A->Lista->count(), 1);
 }
 
-TEST_F(Browse, TheTreeStartsAtTheHomeFolderAndTheCustomersDrives)
+TEST_F(Browse, TheTreeStartsAtTheHomeFolderAndTheCustomersDrivesThenTheWholeDisk)
 {
-    // The desktop is the hidden root; under it the home folder, open, then the drives.
+    // The desktop is the hidden root; under it the home folder, open, then the
+    // drives, then the whole file system, closed.
     const QString home = QDir::homePath();
     QStringList top;
     for (int i = 0; i < A->Kata->topLevelItemCount(); ++i)
         top << A->Kata->pathOf(A->Kata->indexFromItem(A->Kata->topLevelItem(i)));
-    EXPECT_EQ(top, QStringList{home} + zk::customerVolumes(home));
+    EXPECT_EQ(top, QStringList{home} + zk::customerVolumes(home) + QStringList{"/"});
     EXPECT_TRUE(A->Kata->topLevelItem(0)->isExpanded());
+    EXPECT_FALSE(A->Kata->topLevelItem(A->Kata->topLevelItemCount() - 1)->isExpanded());
     EXPECT_EQ(A->Kata->pathOf(QModelIndex()), QString());
 
     // Subfolders, hidden ones included, in the old file system's name order.
@@ -427,7 +429,13 @@ TEST_F(Browse, TheTreeStartsAtTheHomeFolderAndTheCustomersDrives)
     for (int i = 0; i < item->childCount(); ++i)
         names << item->child(i)->text(0);
     EXPECT_EQ(names, (QStringList{".ukryty", "ala", "dscf1", "DSC_1", "Zima"}));
-    EXPECT_FALSE(A->Kata->indexOfPath("/proc").isValid());
+    // Photos elsewhere on the system disk are reached through the whole file
+    // system; a folder that does not exist is nowhere.
+    QTemporaryDir elsewhere(QDir::tempPath() + "/dane-XXXXXX");
+    ASSERT_FALSE(elsewhere.path().startsWith(home + "/"));
+    const QModelIndex outside = A->Kata->indexOfPath(elsewhere.path());
+    EXPECT_EQ(A->Kata->pathOf(outside), elsewhere.path());
+    EXPECT_FALSE(A->Kata->indexOfPath(elsewhere.filePath("brak")).isValid());
 
     // Nothing is chosen at start, not even when the tree takes the focus.
     A->activateWindow();

@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QLockFile>
+#include <QProgressBar>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -134,6 +135,25 @@ TEST_F(MainWindow, AddingSelectedAndAllGivesEachItemItsOwnRecord)
     EXPECT_EQ(records.size(), 5);
     EXPECT_FALSE(records.contains(nullptr));
     EXPECT_FALSE(A->AddingPhotos);
+}
+
+TEST_F(MainWindow, AddingNothingLeavesTheProgressBarEmptyNotBusy)
+{
+    // A bar whose maximum equals its minimum shows a busy animation.
+    const struct {
+        const char* what;
+        QStringList folder;
+        bool all;
+    } cases[] = {{"nothing selected", {"a.jpg", "b.jpg"}, false}, {"an empty folder", {}, true}};
+    for (const auto& c : cases) {
+        A->Lista->clear();
+        fillFolder(c.folder);
+        c.all ? A->DodajAllBtnClick() : A->DodajBtnClick();
+        EXPECT_GT(A->BarMulti->maximum(), A->BarMulti->minimum()) << c.what;
+        EXPECT_EQ(A->BarMulti->value(), A->BarMulti->minimum()) << c.what;
+        EXPECT_EQ(A->Multi->count(), 0) << c.what;
+        EXPECT_FALSE(A->AddingPhotos) << c.what;
+    }
 }
 
 TEST_F(MainWindow, NothingHappensWhileAddingPhotos)

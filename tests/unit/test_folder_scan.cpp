@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -100,6 +102,21 @@ TEST(FolderScan, ListingSkipsFoldersAndSpecialFilesAndKeepsHiddenAndBrokenOnes)
     const QStringList stopped = ListPhotoFiles(f, [&] { return ++asked >= 2; });
     EXPECT_EQ(asked, 2);
     EXPECT_LE(stopped.size(), 2);
+}
+
+TEST(FolderScan, NamesThatAreNotUtf8AreNotListed)
+{
+    // No QString names such a file: it is left out rather than listed under a
+    // name that opens nothing.
+    QTemporaryDir dir;
+    const QString f = dir.path();
+    zk::test::writeAll(f + "/a.jpg", "x");
+    const QByteArray raw = QFile::encodeName(f) + "/zdj\xEA"
+                                                  "cie.jpg"; // Latin-2, not UTF-8
+    const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_EQ(ListPhotoFiles(f), QStringList{f + "/a.jpg"});
 }
 
 TEST(FolderScan, ListingFollowsTheNameOrderOfTheOldFileSystem)

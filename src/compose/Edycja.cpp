@@ -1026,8 +1026,10 @@ void TFEdit::ZatwierdzBtnClick()
 {
     if (busy_)
         return;
-    if (layout_ == Layout::Crop && Image->frame() && !edit_.photo().isNull()) {
-        const compose::CropFrame f = *Image->frame();
+    // A frame shrunk to no width or height cuts nothing, as no frame.
+    const std::optional<compose::CropFrame> frame = Image->frame();
+    if (layout_ == Layout::Crop && frame && frame->width() > 0 && frame->height() > 0 && !edit_.photo().isNull()) {
+        const compose::CropFrame f = *frame;
         zk::guarded("FEdit.ZatwierdzBtnClick", [&] {
             const QImage source = edit_.beginOp();
             undoDisplay_ = display_;

@@ -664,6 +664,28 @@ TEST_F(EditorModes, CropForcedFormatStepsMouseAndConfirmCutTheSavedCopy)
     saveAndCheck(cut);
 }
 
+TEST_F(EditorModes, AFrameShrunkToNothingGrowsBackAndCutsNothing)
+{
+    host.aspect = 0.5f;
+    openPhoto({240, 160});
+    enter(edit.Kadr);
+    ASSERT_EQ(frame(), "(0,20,240,140)");
+    // 24 steps take the frame to no width and no height; the rest are refused.
+    for (int i = 0; i < 30; ++i)
+        QTest::mouseClick(edit.WCButton3, Qt::LeftButton); // "pomniejsz"
+    EXPECT_EQ(frame(), "(0,140,0,140)");
+    QTest::mouseClick(edit.WCButton2, Qt::LeftButton); // "powiększ"
+    EXPECT_EQ(frame(), "(0,135,10,140)");
+
+    // Confirmed at no width, the frame cuts nothing.
+    for (int i = 0; i < 30; ++i)
+        QTest::mouseClick(edit.WCButton3, Qt::LeftButton);
+    QTest::mouseClick(edit.WCButton4, Qt::LeftButton); // "zatwierdź"
+    EXPECT_TRUE(edit.Panel3->isHidden());
+    EXPECT_TRUE(edit.edit().photo() == photo);
+    EXPECT_TRUE(edit.Modified);
+}
+
 TEST_F(EditorModes, CropSwapCancelAndTheFrameOfASecondEntry)
 {
     struct Case {

@@ -162,6 +162,21 @@ FileWrite writeFileChecked(const QString& path, const QByteArray& bytes)
     return {true, {}};
 }
 
+TakenNames::TakenNames(const QString& folder)
+{
+    // System: pipes, sockets, devices and dangling links are listed too.
+    const QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names)
+        entries_.insert(name.toCaseFolded(), name);
+}
+
+QString TakenNames::entry(const QString& path) const
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return entries_.value(path.mid(slash + 1).toCaseFolded());
+}
+
 namespace {
 
 int compareFolded(const QString& a, const QString& b)

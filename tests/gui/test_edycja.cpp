@@ -391,6 +391,34 @@ TEST_F(Editor, AFailedSaveIsReportedAndTheEditorStaysWithTheEdit)
     }
 }
 
+TEST_F(Editor, TheCopyTakesNoNameThatAnEntryHolds)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> plant; // something at the first free name
+    } cases[] = {
+        {"a dangling link",
+         [this] { ASSERT_TRUE(QFile::link(home.file("outside/planted.jpg"), home.file("Temp/IMG_12340.jpg"))); }},
+        {"a file of the same name in other letters",
+         [this] { zk::test::writeAll(home.file("Temp/img_12340.JPG"), "x"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(home.file("Temp")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(home.file("Temp")));
+        ASSERT_TRUE(QDir().mkpath(home.file("outside")));
+        c.plant();
+        host.list.clear();
+        open();
+        QTest::mouseClick(edit.EZ90, Qt::LeftButton);
+        QTest::mouseClick(edit.DalejBtn, Qt::LeftButton);
+        EXPECT_FALSE(edit.isVisible());
+        EXPECT_EQ(host.list.fileName(item), home.file("Temp/IMG_12341.jpg"));
+        EXPECT_TRUE(QFileInfo(home.file("Temp/IMG_12341.jpg")).isFile());
+        EXPECT_FALSE(QFileInfo::exists(home.file("outside/planted.jpg"))) << "nothing written through the link";
+    }
+}
+
 TEST_F(Editor, AnUnreadablePhotoIsReported)
 {
     zk::test::writeAll(photoFile, "not a picture");

@@ -197,6 +197,35 @@ TEST(IniFileLock, TwoProgramsWritingAtOnceLoseNothing)
     EXPECT_EQ(entries(dir.path()), QStringList({"writers-done", "zenkavo.ini"}));
 }
 
+TEST(TakenNames, EveryEntryTakesItsNameRegardlessOfCase)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    zk::test::writeAll(d + "/photo.jpg", "x");
+    zk::test::writeAll(d + "/.hidden.jpg", "x");
+    ASSERT_TRUE(QDir(d).mkdir("Folder0.jpg"));
+    ASSERT_TRUE(QFile::link(d + "/photo.jpg", d + "/link.jpg"));
+    ASSERT_TRUE(QFile::link(d + "/outside/nowhere.jpg", d + "/gone0.jpg")); // dangling
+    ASSERT_EQ(::mkfifo(QFile::encodeName(d + "/pipe.jpg").constData(), 0600), 0);
+
+    const zk::TakenNames taken(d);
+    struct Case {
+        const char* name;
+        const char* entry; // "" when free
+    } cases[] = {
+        {"photo.jpg", "photo.jpg"},     {"PHOTO.JPG", "photo.jpg"}, {".hidden.jpg", ".hidden.jpg"},
+        {"folder0.jpg", "Folder0.jpg"}, {"link.jpg", "link.jpg"},   {"GONE0.jpg", "gone0.jpg"},
+        {"pipe.jpg", "pipe.jpg"},       {"photo0.jpg", ""},         {"gone1.jpg", ""},
+    };
+    for (const Case& c : cases) {
+        const QString path = d + "/" + c.name;
+        EXPECT_EQ(taken.entry(path), QString(c.entry)) << c.name;
+        EXPECT_EQ(taken(path), *c.entry != 0) << c.name;
+    }
+    // A folder that cannot be read has nothing taken.
+    EXPECT_FALSE(zk::TakenNames(d + "/missing")(d + "/missing/photo.jpg"));
+}
+
 TEST(RegularFilesOnly, APipeOrADeviceInPlaceOfAPhotoIsRefusedWithoutWaiting)
 {
     QTemporaryDir dir;

@@ -419,6 +419,23 @@ TEST_F(Editor, TheCopyTakesNoNameThatAnEntryHolds)
     }
 }
 
+TEST_F(Editor, APhotoWithTheLongestNameSaves)
+{
+    // 250 bytes ("ż" takes two); the copy's name takes 251 of the 255 a name may have.
+    photoFile = home.file(QString(123, QChar(0x017C)) + ".png");
+    ASSERT_EQ(QFile::encodeName(QFileInfo(photoFile).fileName()).size(), 250);
+    ASSERT_TRUE(photoPixels().save(photoFile, "PNG"));
+    open();
+    QTest::mouseClick(edit.EZ90, Qt::LeftButton);
+    QTest::mouseClick(edit.DalejBtn, Qt::LeftButton);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
+    EXPECT_FALSE(edit.isVisible());
+    const QString copy = home.file("Temp/" + QString(123, QChar(0x017C)) + "0.jpg");
+    EXPECT_EQ(host.list.fileName(item), copy);
+    EXPECT_EQ(QImage(copy).size(), QSize(48, 64));
+    EXPECT_EQ(tempFiles(), QStringList{QFileInfo(copy).fileName()});
+}
+
 TEST_F(Editor, AnUnreadablePhotoIsReported)
 {
     zk::test::writeAll(photoFile, "not a picture");

@@ -139,6 +139,34 @@ TEST(CheckedWriter, ReplacesWholeAndKeepsThePermissions)
     EXPECT_EQ(entries(dir.path()), QStringList({"folder.ini", "zenkavo.ini"}));
 }
 
+TEST(CheckedWriter, AnyNameTheFileSystemTakesIsWritten)
+{
+    const QString polish = QString(123, QChar(0x017C)) + ".jpg"; // "ż": two bytes each
+    const QString names[] = {QString(246, 'a') + ".jpg", QString(251, 'b') + ".jpg", polish};
+    for (const QString& name : names) {
+        const QByteArray bytes = QFile::encodeName(name);
+        SCOPED_TRACE(bytes.size());
+        ASSERT_LE(bytes.size(), 255);
+        ASSERT_GE(bytes.size(), 250);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        ASSERT_TRUE(zk::writeFileChecked(path, "first").ok);
+        ASSERT_TRUE(zk::writeFileChecked(path, "second").ok);
+        EXPECT_EQ(zk::test::readAll(path), "second");
+        // A failed write under such a name still leaves the old file alone and nothing beside it.
+        EXPECT_EQ(inChild([&] { return bool(zk::writeFileChecked(path, QByteArray(5000, 'z'))); }, fileSizeLimit(1000)),
+                  1);
+        EXPECT_EQ(zk::test::readAll(path), "second");
+        EXPECT_EQ(entries(dir.path()), QStringList{name});
+    }
+    // A name the file system refuses is reported, and nothing is left behind.
+    QTemporaryDir dir;
+    const zk::FileWrite tooLong = zk::writeFileChecked(dir.filePath(QString(256, 'c')), "x");
+    EXPECT_FALSE(tooLong.ok);
+    EXPECT_FALSE(tooLong.error.isEmpty());
+    EXPECT_TRUE(entries(dir.path()).isEmpty());
+}
+
 TEST(IniFileLock, TwoProgramsWritingAtOnceLoseNothing)
 {
     QTemporaryDir dir;

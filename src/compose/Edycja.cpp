@@ -7,6 +7,7 @@
 #include "order/rules/Order.h"
 #include "platform/AppDir.h"
 #include "platform/Colors.h"
+#include "platform/Files.h"
 #include "platform/Guarded.h"
 #include "platform/image/Codecs.h"
 #include "platform/image/Resample.h"
@@ -756,7 +757,8 @@ bool TFEdit::save()
         zk::ShowMessage(failed);
         return false;
     }
-    const auto path = compose::EditedCopyPath(temp, source, [](const QString& p) { return QFileInfo::exists(p); });
+    // Any entry takes a name, a dangling link too: the copy is never written through one.
+    const auto path = compose::EditedCopyPath(temp, source, zk::TakenNames(temp));
     if (!path) {
         zk::ShowMessage(failed);
         return false;
@@ -1026,8 +1028,10 @@ void TFEdit::ZatwierdzBtnClick()
 {
     if (busy_)
         return;
-    if (layout_ == Layout::Crop && Image->frame() && !edit_.photo().isNull()) {
-        const compose::CropFrame f = *Image->frame();
+    // A frame shrunk to no width or height cuts nothing, as no frame.
+    const std::optional<compose::CropFrame> frame = Image->frame();
+    if (layout_ == Layout::Crop && frame && frame->width() > 0 && frame->height() > 0 && !edit_.photo().isNull()) {
+        const compose::CropFrame f = *frame;
         zk::guarded("FEdit.ZatwierdzBtnClick", [&] {
             const QImage source = edit_.beginOp();
             undoDisplay_ = display_;

@@ -7,6 +7,7 @@
 #include "order/rules/Order.h"
 #include "platform/AppDir.h"
 #include "platform/Colors.h"
+#include "platform/Files.h"
 #include "platform/Guarded.h"
 #include "platform/image/Codecs.h"
 #include "platform/image/Resample.h"
@@ -827,8 +828,7 @@ bool TFGadzety::makeProduct()
     ProductBuffer = ProductImage(IMG->layer(2).image, designAlpha_, photo.image, photo.position);
     const QString temp = zk::AppFile(QStringLiteral("Temp"));
     QDir().mkpath(temp);
-    const std::optional<QString> file = ComposedFileName(
-        temp, opis->SourceFile, [](const QString& f) { return QFileInfo::exists(f) || QFileInfo(f).isSymLink(); });
+    const std::optional<QString> file = ComposedFileName(temp, opis->SourceFile, zk::TakenNames(temp));
     if (!file || !zk::saveJpeg(ProductBuffer, geometry::kProductQuality, *file)) {
         zk::ShowMessage(text(kSaveFailed));
         return false;

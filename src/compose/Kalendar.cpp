@@ -5,6 +5,7 @@
 #include "compose/rules/ComposeTemplates.h"
 #include "lab/rules/LabHosts.h"
 #include "platform/Colors.h"
+#include "platform/Files.h"
 #include "platform/Guarded.h"
 #include "platform/image/Codecs.h"
 #include "platform/ui/Messages.h"
@@ -23,7 +24,6 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QScrollBar>
-#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -552,12 +552,7 @@ bool TFKal::saveComposition()
     const QString tempDir = order_->programFolder() + "/Temp";
     if (!QDir().mkpath(tempDir) || !QFileInfo(tempDir).isDir())
         return failed();
-    // Names compare regardless of case, as on the old platform.
-    QSet<QString> taken;
-    for (const QString& name : QDir(tempDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System))
-        taken.insert(name.toLower());
-    const std::optional<QString> path = ComposedFileName(
-        tempDir, photo, [&taken](const QString& p) { return taken.contains(QFileInfo(p).fileName().toLower()); });
+    const std::optional<QString> path = ComposedFileName(tempDir, photo, zk::TakenNames(tempDir));
     if (!path)
         return failed();
 

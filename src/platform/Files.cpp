@@ -114,14 +114,14 @@ FileWrite writeFileChecked(const QString& path, const QByteArray& bytes)
         return {false, QStringLiteral("not a regular file: ") + target};
 
     // A new name beside the target; created exclusively, so the umask gives a
-    // new file its usual permissions.
-    const QFileInfo targetInfo(target);
-    const QString folder = targetInfo.absolutePath();
+    // new file its usual permissions. Short whatever the target's length (at
+    // most 21 bytes), so every name the file system takes can be written.
+    const QString folder = QFileInfo(target).absolutePath();
     QByteArray tempName;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         tempName =
-            QFile::encodeName(folder + QStringLiteral("/.") + targetInfo.fileName() + QLatin1Char('.') +
+            QFile::encodeName(folder + QStringLiteral("/.zk") +
                               QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".tmp"));
         fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd < 0 && errno != EEXIST && errno != EINTR)
@@ -160,6 +160,21 @@ FileWrite writeFileChecked(const QString& path, const QByteArray& bytes)
         ::close(dir);
     }
     return {true, {}};
+}
+
+TakenNames::TakenNames(const QString& folder)
+{
+    // System: pipes, sockets, devices and dangling links are listed too.
+    const QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names)
+        entries_.insert(name.toCaseFolded(), name);
+}
+
+QString TakenNames::entry(const QString& path) const
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return entries_.value(path.mid(slash + 1).toCaseFolded());
 }
 
 namespace {

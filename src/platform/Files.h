@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,25 @@ struct FileWrite {
 // permission) the temporary file is removed and the old file stays byte for
 // byte. A file replaced keeps its permissions; a symbolic link is followed.
 FileWrite writeFileChecked(const QString& path, const QByteArray& bytes);
+
+// The names taken in one folder, for choosing the name of a new file there.
+// Every entry counts, whatever it is: a file, a folder, a pipe, a symbolic link
+// (a dangling one too: writing through it would create its target elsewhere).
+// Names compare regardless of case, as on the old platform, so no two files
+// the client makes there differ by case alone. The folder is read once, when
+// this is made; a folder that cannot be read has no names taken.
+class TakenNames {
+public:
+    explicit TakenNames(const QString& folder);
+    // Whether the file name of `path` (its folder aside) is taken.
+    bool operator()(const QString& path) const { return !entry(path).isEmpty(); }
+    // The entry that takes the file name of `path`, as it is spelt in the
+    // folder; empty when the name is free.
+    QString entry(const QString& path) const;
+
+private:
+    QHash<QString, QString> entries_; // case-folded name -> the name
+};
 
 // The order in which the old platform's file system returned the names of a
 // folder: code unit by code unit after folding each to upper case, so

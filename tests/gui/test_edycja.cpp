@@ -391,6 +391,51 @@ TEST_F(Editor, AFailedSaveIsReportedAndTheEditorStaysWithTheEdit)
     }
 }
 
+TEST_F(Editor, TheCopyTakesNoNameThatAnEntryHolds)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> plant; // something at the first free name
+    } cases[] = {
+        {"a dangling link",
+         [this] { ASSERT_TRUE(QFile::link(home.file("outside/planted.jpg"), home.file("Temp/IMG_12340.jpg"))); }},
+        {"a file of the same name in other letters",
+         [this] { zk::test::writeAll(home.file("Temp/img_12340.JPG"), "x"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(home.file("Temp")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(home.file("Temp")));
+        ASSERT_TRUE(QDir().mkpath(home.file("outside")));
+        c.plant();
+        host.list.clear();
+        open();
+        QTest::mouseClick(edit.EZ90, Qt::LeftButton);
+        QTest::mouseClick(edit.DalejBtn, Qt::LeftButton);
+        EXPECT_FALSE(edit.isVisible());
+        EXPECT_EQ(host.list.fileName(item), home.file("Temp/IMG_12341.jpg"));
+        EXPECT_TRUE(QFileInfo(home.file("Temp/IMG_12341.jpg")).isFile());
+        EXPECT_FALSE(QFileInfo::exists(home.file("outside/planted.jpg"))) << "nothing written through the link";
+    }
+}
+
+TEST_F(Editor, APhotoWithTheLongestNameSaves)
+{
+    // 250 bytes ("ż" takes two); the copy's name takes 251 of the 255 a name may have.
+    photoFile = home.file(QString(123, QChar(0x017C)) + ".png");
+    ASSERT_EQ(QFile::encodeName(QFileInfo(photoFile).fileName()).size(), 250);
+    ASSERT_TRUE(photoPixels().save(photoFile, "PNG"));
+    open();
+    QTest::mouseClick(edit.EZ90, Qt::LeftButton);
+    QTest::mouseClick(edit.DalejBtn, Qt::LeftButton);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
+    EXPECT_FALSE(edit.isVisible());
+    const QString copy = home.file("Temp/" + QString(123, QChar(0x017C)) + "0.jpg");
+    EXPECT_EQ(host.list.fileName(item), copy);
+    EXPECT_EQ(QImage(copy).size(), QSize(48, 64));
+    EXPECT_EQ(tempFiles(), QStringList{QFileInfo(copy).fileName()});
+}
+
 TEST_F(Editor, AnUnreadablePhotoIsReported)
 {
     zk::test::writeAll(photoFile, "not a picture");
@@ -662,6 +707,28 @@ TEST_F(EditorModes, CropForcedFormatStepsMouseAndConfirmCutTheSavedCopy)
     EXPECT_FALSE(edit.Image->frame());
     EXPECT_EQ(edit.Image->fullSize(), cut.size());
     saveAndCheck(cut);
+}
+
+TEST_F(EditorModes, AFrameShrunkToNothingGrowsBackAndCutsNothing)
+{
+    host.aspect = 0.5f;
+    openPhoto({240, 160});
+    enter(edit.Kadr);
+    ASSERT_EQ(frame(), "(0,20,240,140)");
+    // 24 steps take the frame to no width and no height; the rest are refused.
+    for (int i = 0; i < 30; ++i)
+        QTest::mouseClick(edit.WCButton3, Qt::LeftButton); // "pomniejsz"
+    EXPECT_EQ(frame(), "(0,140,0,140)");
+    QTest::mouseClick(edit.WCButton2, Qt::LeftButton); // "powiększ"
+    EXPECT_EQ(frame(), "(0,135,10,140)");
+
+    // Confirmed at no width, the frame cuts nothing.
+    for (int i = 0; i < 30; ++i)
+        QTest::mouseClick(edit.WCButton3, Qt::LeftButton);
+    QTest::mouseClick(edit.WCButton4, Qt::LeftButton); // "zatwierdź"
+    EXPECT_TRUE(edit.Panel3->isHidden());
+    EXPECT_TRUE(edit.edit().photo() == photo);
+    EXPECT_TRUE(edit.Modified);
 }
 
 TEST_F(EditorModes, CropSwapCancelAndTheFrameOfASecondEntry)

@@ -151,6 +151,35 @@ TEST(CropSteps, MovesAndResizesRefusedWholePastAnEdge)
         EXPECT_EQ(show(c.step(c.f)), c.result) << c.what;
 }
 
+TEST(CropSteps, TheViewKeepsAFrameOfNoWidthOrHeight)
+{
+    const int W = 200, H = 100;
+    struct Case {
+        CropFrame f;
+        const char* held;
+    } cases[] = {
+        {{0, 6, 0, 100}, "(0,6,0,100)"},         // "pomniejsz" down to no width
+        {{50, 100, 50, 100}, "(50,99,50,100)"},  // no width nor height, at the bottom edge
+        {{-20, 10, 300, 150}, "(0,10,200,100)"}, // beyond the photo: ends at its edges
+        {{-20, 10, -5, 50}, "(0,10,0,50)"},
+        {{60, 10, 50, 50}, "none"}, // edges crossed
+        {{10, 60, 50, 50}, "none"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(show(compose::ClampFrame(c.f, W, H)), c.held) << show(c.f);
+
+    // Shrunk until refused, the frame is still there and grows back.
+    std::optional<CropFrame> f = CropFrame{0, 0, 200, 100};
+    for (int i = 0; i < 30; ++i)
+        if (const auto smaller = compose::ShrinkCropFrame(*f, 0.5f))
+            f = compose::ClampFrame(*smaller, W, H);
+    EXPECT_EQ(show(f), "(0,99,0,100)");
+    const auto larger = compose::GrowCropFrame(*f, 0.5f, W);
+    EXPECT_EQ(show(larger ? compose::ClampFrame(*larger, W, H) : std::nullopt), "(0,94,10,100)");
+    // Turned, it stays a frame too.
+    EXPECT_EQ(show(compose::SwapCropFrame(CropFrame{0, 6, 0, 100}, 0.5f, W, H).frame), "(53,50,147,50)");
+}
+
 TEST(CropSwap, TurnsTheFrameCentredOnThePhoto)
 {
     struct Case {

@@ -139,6 +139,34 @@ TEST(CheckedWriter, ReplacesWholeAndKeepsThePermissions)
     EXPECT_EQ(entries(dir.path()), QStringList({"folder.ini", "zenkavo.ini"}));
 }
 
+TEST(CheckedWriter, AnyNameTheFileSystemTakesIsWritten)
+{
+    const QString polish = QString(123, QChar(0x017C)) + ".jpg"; // "ż": two bytes each
+    const QString names[] = {QString(246, 'a') + ".jpg", QString(251, 'b') + ".jpg", polish};
+    for (const QString& name : names) {
+        const QByteArray bytes = QFile::encodeName(name);
+        SCOPED_TRACE(bytes.size());
+        ASSERT_LE(bytes.size(), 255);
+        ASSERT_GE(bytes.size(), 250);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        ASSERT_TRUE(zk::writeFileChecked(path, "first").ok);
+        ASSERT_TRUE(zk::writeFileChecked(path, "second").ok);
+        EXPECT_EQ(zk::test::readAll(path), "second");
+        // A failed write under such a name still leaves the old file alone and nothing beside it.
+        EXPECT_EQ(inChild([&] { return bool(zk::writeFileChecked(path, QByteArray(5000, 'z'))); }, fileSizeLimit(1000)),
+                  1);
+        EXPECT_EQ(zk::test::readAll(path), "second");
+        EXPECT_EQ(entries(dir.path()), QStringList{name});
+    }
+    // A name the file system refuses is reported, and nothing is left behind.
+    QTemporaryDir dir;
+    const zk::FileWrite tooLong = zk::writeFileChecked(dir.filePath(QString(256, 'c')), "x");
+    EXPECT_FALSE(tooLong.ok);
+    EXPECT_FALSE(tooLong.error.isEmpty());
+    EXPECT_TRUE(entries(dir.path()).isEmpty());
+}
+
 TEST(IniFileLock, TwoProgramsWritingAtOnceLoseNothing)
 {
     QTemporaryDir dir;
@@ -195,6 +223,35 @@ TEST(IniFileLock, TwoProgramsWritingAtOnceLoseNothing)
             ASSERT_EQ(ini.readInteger("Klucze", QStringLiteral("p%1_%2").arg(program).arg(i), -1), i);
     EXPECT_TRUE(zk::test::readAll(path).startsWith(untouched)) << "every untouched line stays";
     EXPECT_EQ(entries(dir.path()), QStringList({"writers-done", "zenkavo.ini"}));
+}
+
+TEST(TakenNames, EveryEntryTakesItsNameRegardlessOfCase)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    zk::test::writeAll(d + "/photo.jpg", "x");
+    zk::test::writeAll(d + "/.hidden.jpg", "x");
+    ASSERT_TRUE(QDir(d).mkdir("Folder0.jpg"));
+    ASSERT_TRUE(QFile::link(d + "/photo.jpg", d + "/link.jpg"));
+    ASSERT_TRUE(QFile::link(d + "/outside/nowhere.jpg", d + "/gone0.jpg")); // dangling
+    ASSERT_EQ(::mkfifo(QFile::encodeName(d + "/pipe.jpg").constData(), 0600), 0);
+
+    const zk::TakenNames taken(d);
+    struct Case {
+        const char* name;
+        const char* entry; // "" when free
+    } cases[] = {
+        {"photo.jpg", "photo.jpg"},     {"PHOTO.JPG", "photo.jpg"}, {".hidden.jpg", ".hidden.jpg"},
+        {"folder0.jpg", "Folder0.jpg"}, {"link.jpg", "link.jpg"},   {"GONE0.jpg", "gone0.jpg"},
+        {"pipe.jpg", "pipe.jpg"},       {"photo0.jpg", ""},         {"gone1.jpg", ""},
+    };
+    for (const Case& c : cases) {
+        const QString path = d + "/" + c.name;
+        EXPECT_EQ(taken.entry(path), QString(c.entry)) << c.name;
+        EXPECT_EQ(taken(path), *c.entry != 0) << c.name;
+    }
+    // A folder that cannot be read has nothing taken.
+    EXPECT_FALSE(zk::TakenNames(d + "/missing")(d + "/missing/photo.jpg"));
 }
 
 TEST(RegularFilesOnly, APipeOrADeviceInPlaceOfAPhotoIsRefusedWithoutWaiting)

@@ -8,14 +8,12 @@ namespace compose {
 
 std::optional<CropFrame> ClampFrame(CropFrame f, int W, int H)
 {
-    if (W <= 0 || H <= 0)
+    if (W <= 0 || H <= 0 || f.x2 < f.x1 || f.y2 < f.y1)
         return std::nullopt;
     f.x1 = std::clamp(f.x1, 0, W - 1);
     f.y1 = std::clamp(f.y1, 0, H - 1);
     f.x2 = std::clamp(f.x2, 0, W);
     f.y2 = std::clamp(f.y2, 0, H);
-    if (f.x2 <= f.x1 || f.y2 <= f.y1)
-        return std::nullopt;
     return f;
 }
 
@@ -90,10 +88,12 @@ std::optional<CropFrame> GrowCropFrame(const CropFrame& f, float aspect, int W)
 
 CropSwap SwapCropFrame(const std::optional<CropFrame>& f, float aspect, int W, int H)
 {
-    const double w = f ? f->width() : 0;
-    const double h = f ? f->height() : 0;
     CropSwap out;
     out.aspect = 1.0f / aspect;
+    if (!f)
+        return out;
+    const double w = f->width();
+    const double h = f->height();
     const double a = out.aspect;
     double nw = h;
     double nh = w;
@@ -131,6 +131,8 @@ std::optional<CropFrame> DragCropFrame(int ax, int ay, int px, int py, bool keep
             w = int(std::trunc(h / double(aspect)));
         }
     }
+    if (w == 0 || h == 0)
+        return std::nullopt; // a click draws no frame
     const int x2 = ax + sx * w;
     const int y2 = ay + sy * h;
     return ClampFrame({std::min(ax, x2), std::min(ay, y2), std::max(ax, x2), std::max(ay, y2)}, W, H);

@@ -14,7 +14,9 @@ struct CropFrame {
 };
 
 // A frame as the view holds it: x1 within 0..W-1, y1 within 0..H-1, x2 within
-// 0..W, y2 within 0..H. Nullopt when nothing is left of it (no frame).
+// 0..W, y2 within 0..H. A frame of no width or height stays a frame ("pomniejsz"
+// may leave one, and "powiększ" grows it back); nullopt only for a photo without
+// pixels or a frame whose edges are crossed.
 std::optional<CropFrame> ClampFrame(CropFrame f, int W, int H);
 
 // Entering crop mode. `cropAspect` is the format window's ratio (height / width)
@@ -46,7 +48,8 @@ std::optional<CropFrame> ShrinkCropFrame(const CropFrame& f, float aspect);
 std::optional<CropFrame> GrowCropFrame(const CropFrame& f, float aspect, int W);
 
 // "obrót o 90": the ratio inverted (single precision) and the frame turned by a
-// quarter, fitted into the photo and centred on it (not on the old frame).
+// quarter, fitted into the photo and centred on it (not on the old frame); no
+// frame stays none.
 struct CropSwap {
     float aspect = 0;
     std::optional<CropFrame> frame;

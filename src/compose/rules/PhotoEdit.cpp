@@ -53,9 +53,9 @@ QImage ApplyEditOp(const QImage& photo, EditOp op, OpRun run)
     case EditOp::LessContrast:
         return StepContrast(photo, -1, run);
     case EditOp::MoreSaturation:
-        return ShiftSaturation(photo, +0.02, run);
+        return ShiftSaturation(photo, +2, run);
     case EditOp::LessSaturation:
-        return ShiftSaturation(photo, -0.02, run);
+        return ShiftSaturation(photo, -2, run);
     }
     return {};
 }

@@ -55,28 +55,6 @@ QImage mapLuts(const QImage& src, const Lut& r, const Lut& g, const Lut& b, OpRu
     });
 }
 
-inline double hueToChannel(double p, double q, double t)
-{
-    if (t < 0)
-        t += 1;
-    if (t > 1)
-        t -= 1;
-    if (t < 1.0 / 6)
-        return p + (q - p) * 6 * t;
-    if (t < 1.0 / 2)
-        return q;
-    if (t < 2.0 / 3)
-        return p + (q - p) * (2.0 / 3 - t) * 6;
-    return p;
-}
-
-// Rounded to the nearest, halves up; truncation is the floor for every value
-// that is not clamped to 0 anyway.
-inline int toByte(double unit)
-{
-    return std::clamp(int(unit * 255 + 0.5), 0, 255);
-}
-
 } // namespace
 
 QImage TurnHalf(const QImage& src, OpRun run)
@@ -234,52 +212,82 @@ QImage StepContrast(const QImage& src, int step, OpRun run)
 
 namespace {
 
-inline Rgb shiftHsl(Rgb pixel, double h, double s, double l)
+// The HSL model in whole numbers. With M, m the largest and smallest channel,
+// D = M - m and S = M + m: lightness S / 510, saturation D / S (lightness up to
+// one half) or D / (510 - S), hue in sixths of a turn from the channel
+// differences over D. Every value on the way is a fraction with a bounded
+// denominator, so the result is exact and the rounding of each channel is the
+// rule's own: halves up.
+inline Rgb shiftHsl(Rgb px, int hueDegrees, int saturation, int lightness)
 {
-    const double r = pixel.r / 255.0;
-    const double g = pixel.g / 255.0;
-    const double b = pixel.b / 255.0;
-    const double hi = std::max({r, g, b});
-    const double lo = std::min({r, g, b});
-    double hue = 0;
-    double sat = 0;
-    double light = (hi + lo) / 2;
-    if (hi != lo) {
-        const double d = hi - lo;
-        sat = light > 0.5 ? d / (2 - hi - lo) : d / (hi + lo);
-        if (hi == r)
-            hue = (g - b) / d + (g < b ? 6 : 0);
-        else if (hi == g)
-            hue = (b - r) / d + 2;
-        else
-            hue = (r - g) / d + 4;
-        hue /= 6;
-    }
-    hue += h / 360.0;
-    if (hue < 0)
-        hue += 1;
-    if (hue > 1)
-        hue -= 1;
-    sat = std::clamp(sat + s, 0.0, 1.0);
-    light = std::clamp(light + l, 0.0, 1.0);
-    if (sat == 0) {
-        const int v = toByte(light);
+    const int hi = std::max({px.r, px.g, px.b});
+    const int lo = std::min({px.r, px.g, px.b});
+    const std::int64_t d = hi - lo;
+    const std::int64_t sum = hi + lo;
+
+    // Lightness: a / 51000 (S / 510 shifted by hundredths), clamped to 0..1.
+    constexpr std::int64_t kLight = 51000;
+    const std::int64_t a = std::clamp<std::int64_t>(100 * sum + 510 * std::int64_t(lightness), 0, kLight);
+
+    // Saturation: c / cd, D / E shifted by hundredths, clamped to 0..1; a grey
+    // pixel has saturation 0 (0 / 1).
+    const std::int64_t e = d == 0 ? 1 : (sum <= 255 ? sum : 510 - sum);
+    const std::int64_t cd = 100 * e;
+    const std::int64_t c = std::clamp<std::int64_t>(100 * d + std::int64_t(saturation) * e, 0, cd);
+
+    if (c == 0) {
+        const int v = int((255 * a + kLight / 2) / kLight); // a ≥ 0: halves up
         return {v, v, v};
     }
-    const double q = light < 0.5 ? light * (1 + sat) : light + sat - light * sat;
-    const double p = 2 * light - q;
-    return {toByte(hueToChannel(p, q, hue + 1.0 / 3)), toByte(hueToChannel(p, q, hue)),
-            toByte(hueToChannel(p, q, hue - 1.0 / 3))};
+
+    // Hue: hn / hd of a turn, hd = 360 D (360 for a grey pixel), shifted by whole
+    // degrees and brought back into one turn.
+    const std::int64_t dd = std::max<std::int64_t>(d, 1);
+    std::int64_t sixths = 0; // the hue in sixths of a turn, times D
+    if (d != 0) {
+        if (hi == px.r)
+            sixths = (px.g - px.b) + (px.g < px.b ? 6 * d : 0);
+        else if (hi == px.g)
+            sixths = (px.b - px.r) + 2 * d;
+        else
+            sixths = (px.r - px.g) + 4 * d;
+    }
+    const std::int64_t hd = 360 * dd;
+    const std::int64_t hn = ((60 * sixths + std::int64_t(hueDegrees) * dd) % hd + hd) % hd;
+
+    // q and p over kLight × cd.
+    const std::int64_t q = 2 * a < kLight ? a * (cd + c) : a * cd + c * kLight - a * c;
+    const std::int64_t p = 2 * a * cd - q;
+
+    // A channel at hue t (over hd) is x / (kLight × cd × hd), then × 255 rounded.
+    const std::int64_t den = kLight * cd * hd;
+    const auto channel = [&](std::int64_t t) {
+        if (t < 0)
+            t += hd;
+        if (t > hd)
+            t -= hd;
+        std::int64_t x;
+        if (6 * t < hd)
+            x = p * hd + (q - p) * 6 * t;
+        else if (2 * t < hd)
+            x = q * hd;
+        else if (3 * t < 2 * hd)
+            x = p * hd + (q - p) * (4 * hd - 6 * t);
+        else
+            x = p * hd;
+        return std::clamp(int((2 * 255 * x + den) / (2 * den)), 0, 255);
+    };
+    return {channel(hn + hd / 3), channel(hn), channel(hn - hd / 3)};
 }
 
 } // namespace
 
-Rgb ShiftHslPixel(Rgb pixel, double h, double s, double l)
+Rgb ShiftHslPixel(Rgb pixel, int hueDegrees, int saturation, int lightness)
 {
-    return shiftHsl(pixel, h, s, l);
+    return shiftHsl(pixel, hueDegrees, saturation, lightness);
 }
 
-QImage ShiftHsl(const QImage& src, double h, double s, double l, GreyPixels grey, OpRun run)
+QImage ShiftHsl(const QImage& src, int hueDegrees, int saturation, int lightness, GreyPixels grey, OpRun run)
 {
     const bool keepGrey = grey == GreyPixels::Keep;
     return mapRows(src, run, [&](const uchar* sp, uchar* d, int w) {
@@ -290,7 +298,7 @@ QImage ShiftHsl(const QImage& src, double h, double s, double l, GreyPixels grey
                 d[2] = sp[2];
                 continue;
             }
-            const Rgb out = shiftHsl({sp[0], sp[1], sp[2]}, h, s, l);
+            const Rgb out = shiftHsl({sp[0], sp[1], sp[2]}, hueDegrees, saturation, lightness);
             d[0] = uchar(out.r);
             d[1] = uchar(out.g);
             d[2] = uchar(out.b);
@@ -298,9 +306,9 @@ QImage ShiftHsl(const QImage& src, double h, double s, double l, GreyPixels grey
     });
 }
 
-QImage ShiftSaturation(const QImage& src, double s, OpRun run)
+QImage ShiftSaturation(const QImage& src, int saturation, OpRun run)
 {
-    return ShiftHsl(src, 0, s, 0, GreyPixels::Keep, run);
+    return ShiftHsl(src, 0, saturation, 0, GreyPixels::Keep, run);
 }
 
 QImage Sepia(const QImage& src, OpRun run)
@@ -309,7 +317,7 @@ QImage Sepia(const QImage& src, OpRun run)
     // grey level alone: one table of 256 colours, each from the pixel rule.
     std::array<Rgb, 256> tone;
     for (int v = 0; v < 256; ++v)
-        tone[std::size_t(v)] = ShiftHslPixel({v, v, v}, 25, 0.30, 0);
+        tone[std::size_t(v)] = ShiftHslPixel({v, v, v}, 25, 30, 0);
     return mapRows(src, run, [&](const uchar* s, uchar* d, int w) {
         for (int x = 0; x < w; ++x, s += 3, d += 3) {
             const Rgb& t = tone[std::size_t((21 * s[0] + 71 * s[1] + 8 * s[2]) / 100)];

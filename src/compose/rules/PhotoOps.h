@@ -47,21 +47,23 @@ int ContrastValue(int v, int mean, std::int64_t factor);
 Rgb ChannelMeans(const QImage& src, OpRun run = {});
 QImage StepContrast(const QImage& src, int step, OpRun run = {});
 
-// HSL shift of one pixel: hue by h degrees (brought back into one turn), saturation
-// by s and lightness by l (each clamped to 0..1) in the standard HSL model in double
-// precision, where a grey pixel has hue 0 and saturation 0; each channel back to
-// 0..255 rounded to the nearest, halves up.
-Rgb ShiftHslPixel(Rgb pixel, double h, double s, double l);
+// HSL shift of one pixel: hue by `hueDegrees` (brought back into one turn),
+// saturation and lightness by hundredths (each clamped to 0..1), in the standard
+// HSL model, where a grey pixel has hue 0 and saturation 0; each channel back to
+// 0..255 rounded to the nearest, halves up. Worked in exact integer arithmetic,
+// so a channel that is exactly a half rounds up (floating point would leave some
+// of them a hair below).
+Rgb ShiftHslPixel(Rgb pixel, int hueDegrees, int saturation, int lightness);
 
 // Which pixels an HSL shift moves.
 enum class GreyPixels {
     Shift, // every pixel, grey ones too (they have hue 0: red)
     Keep,  // pixels with red = green = blue stay as they are
 };
-QImage ShiftHsl(const QImage& src, double h, double s, double l, GreyPixels grey, OpRun run = {});
+QImage ShiftHsl(const QImage& src, int hueDegrees, int saturation, int lightness, GreyPixels grey, OpRun run = {});
 
-// Saturation step of the editor's buttons: ±0.02, grey pixels kept.
-QImage ShiftSaturation(const QImage& src, double s, OpRun run = {});
+// Saturation step of the editor's buttons: ±2 hundredths, grey pixels kept.
+QImage ShiftSaturation(const QImage& src, int saturation, OpRun run = {});
 
 // Sepia: grey, then the HSL shift (+25°, +0.30, 0) of every pixel.
 QImage Sepia(const QImage& src, OpRun run = {});

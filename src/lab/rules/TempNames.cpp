@@ -1,8 +1,8 @@
 #include "lab/rules/TempNames.h"
 
-#include <QDir>
+#include "platform/Files.h"
+
 #include <QFileInfo>
-#include <QHash>
 
 namespace {
 
@@ -13,20 +13,6 @@ constexpr int kMaxCounter = 100'000;
 QString fileNameOf(const QString& path)
 {
     return QFileInfo(path).fileName();
-}
-
-// The entries of a folder by their case-folded names: names in Temp/ are
-// compared regardless of case, as on Windows, so no two working files differ
-// by case alone. Broken links are listed too (writing through one would land
-// elsewhere).
-QHash<QString, QString> folderEntries(const QString& folder)
-{
-    QHash<QString, QString> entries;
-    const QStringList names =
-        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& name : names)
-        entries.insert(name.toCaseFolded(), name);
-    return entries;
 }
 
 bool sameFile(const QString& a, const QString& b)
@@ -56,21 +42,22 @@ std::optional<WorkingNames> FindWorkingNames(const QString& tempDir, const QStri
         return std::nullopt;
     const QString extension = convert ? QStringLiteral(".jpg") : fileNameOf(photoPath).right(4).toLower();
     const QString folder = tempDir.endsWith(QLatin1Char('/')) ? tempDir : tempDir + QLatin1Char('/');
-    const QHash<QString, QString> entries = folderEntries(folder);
+    // Every entry counts, regardless of case, dangling links included.
+    const zk::TakenNames taken(folder);
     for (int counter = -1; counter < kMaxCounter; ++counter) {
         WorkingNames names;
         names.suffix = counter < 0 ? QString() : QString::number(counter);
         names.stem = base + names.suffix;
         names.description = folder + names.stem + QStringLiteral(".ftn");
         names.workingCopy = folder + names.stem + extension;
-        if (entries.contains((names.stem + QStringLiteral(".ftn")).toCaseFolded()))
+        if (taken(names.description))
             continue;
-        const auto copy = entries.constFind((names.stem + extension).toCaseFolded());
-        if (copy != entries.cend()) {
+        const QString copy = taken.entry(names.workingCopy);
+        if (!copy.isEmpty()) {
             // Taken, unless it is the photo itself: then the photo is its own working copy.
-            if (!sameFile(folder + *copy, photoPath))
+            if (!sameFile(folder + copy, photoPath))
                 continue;
-            names.workingCopy = folder + *copy;
+            names.workingCopy = folder + copy;
             names.ownFile = true;
         }
         return names;

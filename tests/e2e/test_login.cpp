@@ -270,6 +270,7 @@ TEST_F(LoginTest, AnAnswerThatIsNotTheCatalogueKeepsTheOldOne)
          getOnly(Rule::answer(200, "<html><head><title>Wi-Fi</title></head><body>Zaloguj</body></html>",
                               {{"Content-Type", "text/html"}}))},
         {"an empty body", getOnly(Rule::answer(200))},
+        {"an unrelated XML document", getOnly(Rule::answer(200, "<a><b><c/></b></a>", {{"Content-Type", "text/xml"}}))},
     };
     for (const auto& [name, rule] : answers) {
         SCOPED_TRACE(name);

@@ -11,6 +11,7 @@
 #include "platform/Guarded.h"
 #include "platform/image/Codecs.h"
 #include "platform/image/Resample.h"
+#include "platform/ui/Aside.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
@@ -22,7 +23,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -37,7 +37,6 @@
 #include <cmath>
 #include <exception>
 #include <initializer_list>
-#include <thread>
 #include <utility>
 
 using compose::Channel;
@@ -576,30 +575,22 @@ void TFEdit::runWork(const std::function<void(std::atomic<int>& percent)>& work)
 {
     busy_ = true;
     std::atomic<int> percent{0};
-    std::atomic<bool> finished{false};
     std::exception_ptr failure;
-    QEventLoop loop;
-    QTimer tick;
-    tick.setInterval(kProgressTick);
-    connect(&tick, &QTimer::timeout, &loop, [&] {
-        ProcProgress(percent.load());
-        if (finished.load())
-            loop.quit();
-    });
-    std::thread worker([&] {
-        try {
-            if (const auto& hook = workHook())
-                hook();
-            work(percent);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        finished = true;
-    });
+    zk::AsideWait progress;
+    progress.tick = [&] { ProcProgress(percent.load()); };
+    progress.tickMs = kProgressTick;
     // The window keeps painting and answering; its handlers refuse presses while busy.
-    tick.start();
-    loop.exec();
-    worker.join();
+    try {
+        zk::RunAside(
+            [&] {
+                if (const auto& hook = workHook())
+                    hook();
+                work(percent);
+            },
+            progress);
+    } catch (...) {
+        failure = std::current_exception();
+    }
     ProcProgress(100);
     busy_ = false;
     if (failure)

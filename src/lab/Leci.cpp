@@ -13,6 +13,7 @@
 #include "order/rules/Order.h"
 #include "platform/Colors.h"
 #include "platform/Guarded.h"
+#include "platform/ui/Aside.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ThumbList.h"
 #include "widgets/ButtonFaces.h"
@@ -386,6 +387,8 @@ void TFLeci::startRun()
 
 void TFLeci::WrocBtnClick()
 {
+    if (deleting_)
+        return;
     zk::guarded("TFLeci::WrocBtnClick", [this] {
         const bool finished = DM && DM->SendFinished;
         if (cancelled()) {
@@ -399,9 +402,19 @@ void TFLeci::WrocBtnClick()
             // began must not delete an earlier one.
             const int session = DM ? DM->Session.SessionId.load() : 0;
             if (FPowrot->GoBackConfirmed && session != 0 && DM) {
-                const zk::HttpResult r = DM->HTTP.get(SessionDeleteUrl(session, CurrentEdition().LabBrand));
+                const QString url = SessionDeleteUrl(session, CurrentEdition().LabBrand);
+                zk::HttpResult r;
+                // The windows keep painting while the lab is asked.
+                deleting_ = true;
+                deleteCancel_.reset();
+                zk::AsideWait cut;
+                cut.stop = [this] { deleteCancel_.cancel(); };
+                const bool ended = zk::RunAside([&] { r = DM->HTTP.get(url, &deleteCancel_); }, cut);
+                deleting_ = false;
                 if (!r.ok())
                     qWarning("FLeci: sessdel.php: %s", qPrintable(r.error));
+                if (!ended)
+                    return;
             }
             closeSendingWindow();
         } else if (!finished) {
@@ -427,7 +440,7 @@ void TFLeci::WrocBtnClick()
 
 void TFLeci::PolaczClick()
 {
-    if (!thread_)
+    if (!thread_ || deleting_)
         return;
     if (thread_->running()) {
         zk::ShowMessage(kStillOpen);
@@ -453,7 +466,7 @@ void TFLeci::closeSendingWindow()
 void TFLeci::FormClose(zk::CloseAction& action)
 {
     const bool finished = DM && DM->SendFinished;
-    if (!cancelled() && !finished) {
+    if (deleting_ || (!cancelled() && !finished)) {
         action = zk::CloseAction::None;
         return;
     }
@@ -470,6 +483,8 @@ void TFLeci::FormClose(zk::CloseAction& action)
 
 void TFLeci::Do2Click()
 {
+    if (deleting_)
+        return;
     zk::guarded("TFLeci::Do2Click", [this] {
         // Only the windows on screen are put away, so only they come back.
         putAwayFormatWindow_ = (FWybrane && FWybrane->isVisible()) ? FWybrane : nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 #include "lab/Wysylaniethread.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/Form.h"
 
 #include <QPointer>
@@ -125,6 +126,11 @@ private:
     // Windows Do2Click put away; TrayIconMessage brings back these.
     QPointer<QWidget> putAwayFormatWindow_;
     bool putAway_ = false;
+    // The deletion of an interrupted order is in hand: presses are refused
+    // and the window stays open until the lab answers or the limit passes.
+    bool deleting_ = false;
+    // Cuts the deletion when the program quits during it.
+    zk::CancelToken deleteCancel_;
 };
 
 // The one instance, created at start-up by the main window.

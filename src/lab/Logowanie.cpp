@@ -11,6 +11,7 @@
 #include "platform/Colors.h"
 #include "platform/Files.h"
 #include "platform/text/Numbers.h"
+#include "platform/ui/Aside.h"
 #include "platform/ui/Messages.h"
 #include "widgets/ButtonFaces.h"
 #include "widgets/Panels.h"
@@ -22,10 +23,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -72,11 +75,14 @@ bool isEnter(const QKeyEvent* event)
 // The catalogue requests, on the data module's client.
 class HttpCatalogueSource : public CatalogueSource {
 public:
-    HttpCatalogueSource(zk::HttpClient& http, QString base) : http_(http), base_(std::move(base)) {}
+    HttpCatalogueSource(zk::HttpClient& http, QString base, const zk::CancelToken* cancel)
+        : http_(http), base_(std::move(base)), cancel_(cancel)
+    {
+    }
 
     std::optional<QDateTime> headDate(const QString& document, CatalogueDate header) override
     {
-        const zk::HttpResult r = http_.head(base_ + document);
+        const zk::HttpResult r = http_.head(base_ + document, cancel_);
         if (r.status == 0)
             return std::nullopt;
         return header == CatalogueDate::Date ? r.date : r.lastModified;
@@ -84,7 +90,7 @@ public:
 
     std::optional<CatalogueAnswer> get(const QString& document) override
     {
-        zk::HttpResult r = http_.get(base_ + document, nullptr, zk::AnswerKind::Catalogue);
+        zk::HttpResult r = http_.get(base_ + document, cancel_, zk::AnswerKind::Catalogue);
         if (!r.ok()) {
             qWarning("FLogin: %s: %s", qPrintable(document), qPrintable(r.error));
             return std::nullopt;
@@ -95,6 +101,7 @@ public:
 private:
     zk::HttpClient& http_;
     QString base_;
+    const zk::CancelToken* cancel_;
 };
 
 // Shuts the program down in order and starts it afresh in this process.
@@ -341,6 +348,13 @@ void TFLogin::FormShow()
     ProxyBoxClick();
 }
 
+void TFLogin::FormClose(zk::CloseAction& action)
+{
+    // Nothing closes the window while the lab is being asked.
+    if (busy_)
+        action = zk::CloseAction::None;
+}
+
 void TFLogin::hideEvent(QHideEvent* event)
 {
     zk::Form::hideEvent(event);
@@ -357,6 +371,9 @@ void TFLogin::ProxyBoxClick()
 
 bool TFLogin::FormKeyDown(QKeyEvent* event)
 {
+    // While the lab is being asked no key acts.
+    if (busy_)
+        return true;
     if (event->key() == Qt::Key_Escape) {
         close();
         return true;
@@ -375,7 +392,7 @@ bool TFLogin::FormKeyUp(QKeyEvent* event)
 {
     // Enter released in the login or password edit is swallowed.
     QWidget* focus = focusWidget();
-    return isEnter(event) && (focus == Edit1 || focus == Edit2);
+    return busy_ || (isEnter(event) && (focus == Edit1 || focus == Edit2));
 }
 
 bool TFLogin::Edit1KeyDown(QKeyEvent* event)
@@ -393,22 +410,26 @@ bool TFLogin::Edit2KeyDown(QKeyEvent* event)
 
 void TFLogin::CancelBtnClick()
 {
-    close();
+    if (!busy_)
+        close();
 }
 
 void TFLogin::PassBtnClick()
 {
-    zk::OpenUrl(LabPageUrl(LabPage::ChangePassword, CurrentEdition().LabBrand));
+    if (!busy_)
+        zk::OpenUrl(LabPageUrl(LabPage::ChangePassword, CurrentEdition().LabBrand));
 }
 
 void TFLogin::RegBtnClick()
 {
-    zk::OpenUrl(LabPageUrl(LabPage::Registration, CurrentEdition().LabBrand));
+    if (!busy_)
+        zk::OpenUrl(LabPageUrl(LabPage::Registration, CurrentEdition().LabBrand));
 }
 
 void TFLogin::CheckBtnClick()
 {
-    zk::OpenUrl(LabPageUrl(LabPage::Gallery, CurrentEdition().LabBrand));
+    if (!busy_)
+        zk::OpenUrl(LabPageUrl(LabPage::Gallery, CurrentEdition().LabBrand));
 }
 
 QString TFLogin::CaptionWithoutLogin(const QString& caption)
@@ -452,16 +473,18 @@ void TFLogin::LoginBtnClick()
         DM->HTTP.setProxy(Proxy->text(), zk::StrToIntDef(Port->text(), 8080));
     else
         DM->HTTP.setProxy(QString(), 0);
+    const bool newOrderSession = NoweBox->isChecked();
 
     StatusLab->setText(QStringLiteral("Łączenie z serwerem..."));
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     const LoginServerRow row = LoginServer(CurrentEdition().MailOnlyEdition, CurrentEdition().LabBrand);
-    const zk::HttpResult answer =
-        DM->HTTP.get(QStringLiteral("http://") + row.host + row.folder + QStringLiteral("index.php?ver=") +
-                     QString::number(CurrentEdition().ProgramVersion));
+    const QString url = QStringLiteral("http://") + row.host + row.folder + QStringLiteral("index.php?ver=") +
+                        QString::number(CurrentEdition().ProgramVersion);
+    zk::HttpResult answer;
+    if (!waitForLab([&] { answer = DM->HTTP.get(url, &labCancel_); }))
+        return;
     if (answer.ok())
-        DM->Session.NewOrderSession = NoweBox->isChecked();
+        DM->Session.NewOrderSession = newOrderSession;
     if (answer.status != 200 && !answer.error.isEmpty())
         qWarning("FLogin: login: %s", qPrintable(answer.error));
 
@@ -469,7 +492,8 @@ void TFLogin::LoginBtnClick()
     case 200:
         LoggedIn = true;
         setLoggedInCaption(user);
-        refreshCatalogues();
+        if (!refreshCatalogues())
+            return;
         setModalResult(zk::mrOk);
         if (!inModalLoop())
             hide();
@@ -491,20 +515,53 @@ void TFLogin::LoginBtnClick()
     }
 }
 
-void TFLogin::refreshCatalogues()
+bool TFLogin::waitForLab(const std::function<void()>& requests)
+{
+    labCancel_.reset();
+    // The fields act without a handler that could refuse them, so they are
+    // disabled; the buttons' and keys' handlers refuse while busy.
+    const QPointer<QWidget> focus = focusWidget();
+    for (QWidget* w : std::initializer_list<QWidget*>{Edit1, Edit2, ProxyBox, Proxy, Port, NoweBox, InfoBox})
+        w->setEnabled(false);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    zk::AsideWait cut;
+    cut.stop = [this] { labCancel_.cancel(); };
+    const bool ended = zk::RunAside(requests, cut);
+    QGuiApplication::restoreOverrideCursor();
+    // Status texts the requests queued are shown before anything follows them.
+    QCoreApplication::sendPostedEvents(StatusLab, QEvent::MetaCall);
+    for (QWidget* w : std::initializer_list<QWidget*>{Edit1, Edit2, ProxyBox, NoweBox, InfoBox})
+        w->setEnabled(true);
+    ProxyBoxClick();
+    if (focus)
+        focus->setFocus();
+    return ended;
+}
+
+bool TFLogin::refreshCatalogues()
 {
     const LoginServerRow row = LoginServer(CurrentEdition().MailOnlyEdition, CurrentEdition().LabBrand);
-    HttpCatalogueSource source(DM->HTTP, QStringLiteral("http://") + row.host + row.folder);
-    const bool formatsWritten =
-        RefreshCatalogues(CurrentEdition().LabBrand, CurrentEdition().PriceVariant, zk::AppDir(), source,
-                          [this](const QString& text) { StatusLab->setText(text); });
+    HttpCatalogueSource source(DM->HTTP, QStringLiteral("http://") + row.host + row.folder, &labCancel_);
+    const Edition edition = CurrentEdition();
+    const QString folder = zk::AppDir();
+    // The status texts reach the window thread in order.
+    const auto status = [label = StatusLab](const QString& text) {
+        QMetaObject::invokeMethod(
+            label, [label, text] { label->setText(text); }, Qt::QueuedConnection);
+    };
+    bool formatsWritten = false;
+    if (!waitForLab([&] {
+            formatsWritten = RefreshCatalogues(edition.LabBrand, edition.PriceVariant, folder, source, status);
+        }))
+        return false;
     if (!formatsWritten)
-        return;
+        return true;
     zk::ShowMessage(QStringLiteral("Aplikacja zaktualizowała listę dostępnych formatów."));
     if (const RestartHandler& handler = restartHandler())
         handler();
     else
         restartProgram(host_);
+    return true;
 }
 
 TFLogin* FLogin = nullptr;

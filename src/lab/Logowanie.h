@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/net/HttpClient.h"
 #include "platform/ui/Form.h"
 
 #include <QString>
@@ -81,6 +82,7 @@ public slots:
 
 protected:
     void FormShow() override;
+    void FormClose(zk::CloseAction& action) override;
     bool FormKeyDown(QKeyEvent* event) override;
     bool FormKeyUp(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -91,10 +93,18 @@ private:
     void readFields();
     void writeFields();
     void setLoggedInCaption(const QString& user);
-    void refreshCatalogues();
+    // False when the program's quit ended the wait: the login goes no further.
+    bool refreshCatalogues();
+    // Runs the lab's requests off the window thread and waits for them with
+    // the windows painting: the busy cursor shows and the fields take no
+    // input. False when the program's quit ended the wait.
+    bool waitForLab(const std::function<void()>& requests);
 
     LabWindowHost* host_ = nullptr;
+    // A login is in hand: presses are refused and the window stays open.
     bool busy_ = false;
+    // Cuts the login's requests when the program quits during them.
+    zk::CancelToken labCancel_;
 };
 
 // The one instance, created at start-up by the main window.

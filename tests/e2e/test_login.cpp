@@ -19,11 +19,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -181,6 +183,75 @@ TEST_F(LoginTest, AnswersOfTheLoginServer)
     }
 }
 
+TEST_F(LoginTest, WaitingForAStalledLabKeepsTheWindowsAliveAndRefusesPresses)
+{
+    struct Row {
+        const char* stalled; // the document the lab never answers
+        QString statusWhileWaiting;
+        bool loggedIn;
+    };
+    const Row rows[] = {
+        {"index.php", QStringLiteral("Łączenie z serwerem..."), false},
+        {"formaty2p.xml", QStringLiteral("Pobieranie nowej listy formatów..."), true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.stalled);
+        labsim::Server lab{data.path()};
+        const int labPort = lab.start();
+        ASSERT_GT(labPort, 0);
+        pointAt(labPort);
+        lab.setRule(r.stalled, Rule::stall());
+        // Far beyond the test: only the lab going away ends the wait.
+        DM->HTTP.setLimits(zk::test::shortLimits(std::chrono::seconds(10), std::chrono::seconds(10)));
+        restarts = 0;
+
+        // A timer of the window thread, which fires only while the window thread runs its events.
+        bool firedDuringWait = false;
+        QTimer probe;
+        probe.setInterval(5);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const std::vector<labsim::Request> requests = lab.requests();
+            if (firedDuringWait || requests.empty() || requests.back().script != r.stalled)
+                return;
+            firedDuringWait = true;
+            EXPECT_TRUE(FLogin->isVisible());
+            EXPECT_EQ(FLogin->StatusLab->text(), r.statusWhileWaiting);
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            EXPECT_TRUE(cursor && cursor->shape() == Qt::WaitCursor);
+            // Presses are refused: no second login, no closing, no typing.
+            QTest::mouseClick(FLogin->LoginBtn, Qt::LeftButton);
+            QTest::mouseClick(FLogin->CancelBtn, Qt::LeftButton);
+            QTest::keyClick(FLogin, Qt::Key_Escape);
+            QTest::keyClicks(FLogin->Edit2, "x");
+            QTest::mouseClick(FLogin->NoweBox, Qt::LeftButton);
+            EXPECT_FALSE(FLogin->close());
+            EXPECT_TRUE(FLogin->isVisible());
+            EXPECT_EQ(lab.requests().size(), requests.size());
+            // The lab goes away: the stalled request ends at once.
+            lab.stop();
+        });
+        probe.start();
+        login("demo", "demo");
+        probe.stop();
+
+        EXPECT_TRUE(firedDuringWait);
+        EXPECT_EQ(FLogin->LoggedIn, r.loggedIn);
+        EXPECT_EQ(FLogin->isVisible(), !r.loggedIn);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(FLogin->Edit2->text(), "demo");
+        EXPECT_TRUE(FLogin->NoweBox->isChecked());
+        EXPECT_TRUE(FLogin->Edit1->isEnabled());
+        EXPECT_TRUE(FLogin->NoweBox->isEnabled());
+        if (!r.loggedIn) {
+            EXPECT_EQ(FLogin->StatusLab->text(), kFailed);
+        }
+        EXPECT_FALSE(QFileInfo::exists(home.file("formaty.xml")));
+        EXPECT_EQ(restarts, 0);
+        FLogin->hide();
+        A->setWindowTitle(initialCaption());
+    }
+}
+
 TEST_F(LoginTest, AcceptedLoginStoresTheCataloguesAsTheLabSentThem)
 {
     login("demo", "demo");
@@ -270,6 +341,7 @@ TEST_F(LoginTest, AnAnswerThatIsNotTheCatalogueKeepsTheOldOne)
          getOnly(Rule::answer(200, "<html><head><title>Wi-Fi</title></head><body>Zaloguj</body></html>",
                               {{"Content-Type", "text/html"}}))},
         {"an empty body", getOnly(Rule::answer(200))},
+        {"an unrelated XML document", getOnly(Rule::answer(200, "<a><b><c/></b></a>", {{"Content-Type", "text/xml"}}))},
     };
     for (const auto& [name, rule] : answers) {
         SCOPED_TRACE(name);

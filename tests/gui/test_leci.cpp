@@ -30,6 +30,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -142,6 +143,19 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return thread->runs == before + 1 && thread->running(); }, 5000));
     }
 
+    // The test lab server with the user demo, the client pointed at it and logged in as demo.
+    std::unique_ptr<labsim::Server> startLab()
+    {
+        zk::test::writeAll(labData.path() + "/users.txt", "demo:demo\n");
+        auto server = std::make_unique<labsim::Server>(labData.path());
+        const int port = server->start();
+        if (port <= 0)
+            return nullptr;
+        qputenv("ZENKAVO_LAB_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(port));
+        DM->HTTP.setCredentials("demo", "demo");
+        return server;
+    }
+
     void waitIdle()
     {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !thread->running(); }, 5000));
@@ -156,6 +170,7 @@ protected:
     }
 
     zk::test::TempHome home;
+    QTemporaryDir labData;
     FakeSend* thread = nullptr;
     zk::ThumbList* order = nullptr;
     QStringList modals;
@@ -263,13 +278,9 @@ TEST_F(LeciTest, BackDuringARunInterruptsAndStays)
 
 TEST_F(LeciTest, SecondBackAsksAndDeletesOnlyAnExistingSession)
 {
-    QTemporaryDir data;
-    zk::test::writeAll(data.path() + "/users.txt", "demo:demo\n");
-    labsim::Server server{data.path()};
-    const int port = server.start();
-    ASSERT_GT(port, 0);
-    qputenv("ZENKAVO_LAB_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(port));
-    DM->HTTP.setCredentials("demo", "demo");
+    const std::unique_ptr<labsim::Server> lab = startLab();
+    ASSERT_TRUE(lab);
+    labsim::Server& server = *lab;
     makeOrder(3);
 
     struct Case {
@@ -312,6 +323,56 @@ TEST_F(LeciTest, SecondBackAsksAndDeletesOnlyAnExistingSession)
         EXPECT_FALSE(DM->SendFinished);
     }
     server.stop();
+}
+
+TEST_F(LeciTest, DeletionOnAStalledLabKeepsTheWindowsAliveAndRefusesPresses)
+{
+    const std::unique_ptr<labsim::Server> lab = startLab();
+    ASSERT_TRUE(lab);
+    labsim::Server& server = *lab;
+    // Far beyond the test: only the lab going away ends the wait.
+    DM->HTTP.setLimits(zk::test::shortLimits(std::chrono::seconds(10), std::chrono::seconds(10)));
+    server.setRule("sessdel.php", labsim::Rule::stall());
+    makeOrder(3);
+    powrotButton = "DodajBtn"; // "Tak"
+    startSend();
+    QTest::mouseClick(FLeci->WrocBtn, Qt::LeftButton);
+    waitIdle();
+    DM->Session.SessionId = 4711;
+    modals.clear();
+
+    // A timer of the window thread, which fires only while the window thread runs its events.
+    bool firedDuringWait = false;
+    QTimer probe;
+    probe.setInterval(5);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (firedDuringWait || server.requests().empty())
+            return;
+        firedDuringWait = true;
+        // Presses are refused: no second question, no reconnect, no minimising, no closing.
+        QTest::mouseClick(FLeci->WrocBtn, Qt::LeftButton);
+        QTest::mouseClick(FLeci->Polacz, Qt::LeftButton);
+        QTest::mouseClick(FLeci->Do2, Qt::LeftButton);
+        EXPECT_FALSE(FLeci->close());
+        EXPECT_TRUE(FLeci->isVisible());
+        EXPECT_EQ(modals, QStringList{"FPowrot"});
+        EXPECT_EQ(thread->runs, 1);
+        EXPECT_EQ(server.requests().size(), 1u);
+        // The lab goes away: the stalled request ends at once.
+        server.stop();
+    });
+    probe.start();
+    QTest::mouseClick(FLeci->WrocBtn, Qt::LeftButton);
+    probe.stop();
+
+    EXPECT_TRUE(firedDuringWait);
+    const std::vector<labsim::Request> requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, "/~proto3/sessdel.php?id=4711");
+    // After the request the window closes as before; the caller keeps the order.
+    EXPECT_FALSE(FLeci->isVisible());
+    EXPECT_FALSE(FLeci->SendingMode);
+    EXPECT_FALSE(DM->SendFinished);
 }
 
 TEST_F(LeciTest, ReconnectResumesOnlyAnIdleThread)
@@ -520,13 +581,11 @@ TEST_F(LeciTest, UploadProgressReachesTheControlsInOrder)
 
 TEST_F(LeciTest, CancelBeforeTheProgramEndsCutsTheRequestInHand)
 {
-    QTemporaryDir data;
-    zk::test::writeAll(data.path() + "/users.txt", "demo:demo\n");
-    labsim::Server server{data.path()};
-    const int port = server.start();
-    ASSERT_GT(port, 0);
+    const std::unique_ptr<labsim::Server> lab = startLab();
+    ASSERT_TRUE(lab);
+    labsim::Server& server = *lab;
     server.setRule("index.php", labsim::Rule::stall());
-    thread->stalledUrl = QString("http://127.0.0.1:%1/~proto3/index.php?ver=367").arg(port);
+    thread->stalledUrl = QString("http://127.0.0.1:%1/~proto3/index.php?ver=367").arg(server.port());
     makeOrder(1);
     startSend();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests().empty(); }, 5000));

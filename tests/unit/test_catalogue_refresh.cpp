@@ -17,8 +17,11 @@ namespace {
 const QDateTime kFileTime(QDate(2024, 5, 1), QTime(12, 0, 0), Qt::UTC);
 
 // The smallest catalogues their readers accept.
-const QByteArray kPoints = "<punkty><miasto Nazwa=\"Opole\"><punkt Adr=\"Rynek 1\" Abr=\"OP1\"/></miasto></punkty>\n";
-const QByteArray kFormats = "<formaty><lista><f Papier=\"1\" Nazwa=\"10x15\"/></lista><dostepne/></formaty>";
+const QByteArray kPoints =
+    "<punkty><miasto Nazwa=\"Opole\"><punkt Adr=\"Rynek 1\" Abr=\"OP1\" Partner=\"1\"/></miasto></punkty>\n";
+const QByteArray kFormats = "<formaty><lista><f Papier=\"1\" Dynamik=\"0\" Mini=\"\" Nazwa=\"10x15\" MinIlosc=\"-1\" "
+                            "MaxIlosc=\"-1\"/></lista><dostepne><p Nazwa=\"10x15\" grad=\"0\" Papier=\"1\"/></dostepne>"
+                            "</formaty>";
 
 QByteArray readFile(const QString& path)
 {
@@ -282,35 +285,75 @@ TEST(CatalogueRefresh, WholeRefreshInOrderAndFormatsOnlyWhenChanged)
 
 TEST(CatalogueRefresh, OnlyAnAnswerThatReadsAsTheCatalogueIsStored)
 {
+    using K = CatalogueKind;
     const QByteArray portal = "<html><head><title>Hotspot</title></head><body><p>Zaloguj</p></body></html>";
     const QByteArray proxyError = "<!DOCTYPE html>\n<html><body><h1>502 Bad Gateway</h1><hr>nginx</body></html>\n";
+    // Well-formed, but no catalogue: each reader would fill it in with defaults.
+    const QByteArray unrelated = "<a><b><c/></b></a>";
+    const QByteArray proxyXml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<error>\n <details>\n"
+                                "  <message code=\"403\">Access denied by policy</message>\n </details>\n</error>\n";
+    // Read for their elements alone, these would pass as empty servers, messages or gadget points.
+    const QByteArray proxyFlat = "<error><code>502</code><message>Bad Gateway</message></error>";
+    const QByteArray proxyText = "<?xml version=\"1.0\"?><error>Access denied</error>";
     struct Row {
         CatalogueKind kind;
         QByteArray body;
         bool stored;
     };
-    const Row rows[] = {
-        {CatalogueKind::Formats, kFormats, true},
-        {CatalogueKind::Formats, "", false},
-        {CatalogueKind::Formats, portal, false},
-        {CatalogueKind::Formats, proxyError, false},
-        {CatalogueKind::Formats, "<formaty/>", false},
-        {CatalogueKind::Formats, "<formaty><lista/><dostepne/></formaty>", false},
-        {CatalogueKind::Formats, "<formaty><lista><f Nazwa=\"10x15\"/></lista>", false}, // cut short
-        {CatalogueKind::Points, kPoints, true},
-        {CatalogueKind::Points, "", false},
-        {CatalogueKind::Points, portal, false},
-        {CatalogueKind::Points, "<punkty/>", false},
-        {CatalogueKind::Points, "<punkty><miasto Nazwa=\"Opole\"/></punkty>", false},
-        {CatalogueKind::Servers, "<serwery><lista><s Adres=\"lab\"/></lista></serwery>", true},
-        {CatalogueKind::Servers, "<serwery/>", true},
-        {CatalogueKind::Servers, "", false},
-        {CatalogueKind::Servers, portal, false},
-        {CatalogueKind::Messages, "<wiadomosci/>", true},
-        {CatalogueKind::Messages, "", false},
-        {CatalogueKind::Messages, portal, false},
-        {CatalogueKind::Messages, "Service Unavailable", false},
+    std::vector<Row> rows = {
+        {K::Formats, kFormats, true},
+        {K::Formats, "<formaty/>", false},
+        {K::Formats, "<formaty><lista/><dostepne/></formaty>", false},       // an empty format list
+        {K::Formats, "<formaty><lista><f Nazwa=\"10x15\"/></lista>", false}, // cut short
+        {K::Formats,
+         "<formaty><lista><f Papier=\"1\" Dynamik=\"0\" Mini=\"\" MinIlosc=\"-1\" MaxIlosc=\"-1\"/></lista></formaty>",
+         false}, // a format without its name
+        {K::Formats, QByteArray(kFormats).replace("</lista>", "<f Papier=\"1\" Nazwa=\"13x18\"/></lista>"), false},
+        {K::Formats, QByteArray(kFormats).replace(" grad=\"0\"", ""), false},
+        {K::Points, kPoints, true},
+        {K::Points, "<punkty/>", false},
+        {K::Points, "<punkty><miasto Nazwa=\"Opole\"/></punkty>", false},
+        {K::Points, QByteArray(kPoints).replace(" Nazwa=\"Opole\"", ""), false}, // a city without its name
+        {K::Points, QByteArray(kPoints).replace(" Partner=\"1\"", ""), false},
+        {K::GadgetPoints, kPoints, true},
+        {K::GadgetPoints, "<punkty/>", true},
+        {K::GadgetPoints, "<punkty>\r\n</punkty>\r\n", true},
+        {K::GadgetPoints, "<punkty><miasto Nazwa=\"Opole\"/></punkty>", true},
+        {K::GadgetPoints, QByteArray(kPoints).replace(" Abr=\"OP1\"", ""), false},
+        {K::Servers,
+         "<serwery><lista><s Adres=\"lab\" sciezka=\"/~p/\" port=\"80\" Nazwa=\"lab\" prio=\"0\"/></lista></serwery>",
+         true},
+        {K::Servers, "<serwery/>", true},
+        {K::Servers, "<serwery><lista/></serwery>", true},
+        {K::Servers, "<serwery><lista><s Adres=\"lab\"/></lista></serwery>", false},
+        {K::Servers, "<serwery><lista><s Adres=\"lab\" sciezka=\"/~p/\" port=\"80\" prio=\"0\"/></lista></serwery>",
+         false}, // a server without its name
+        {K::Messages, "<wiadomosci/>", true},
+        {K::Messages,
+         "<wiadomosci><info validfrom=\"2009-08-01 00:00\" validto=\"2009-09-01 00:00\"/>"
+         "<warning validfrom=\"2009-08-01 00:00\" validto=\"2009-09-01 00:00\"><topic>T</topic><body>B</body>"
+         "</warning></wiadomosci>",
+         true},
+        {K::Messages, "<wiadomosci><warning validfrom=\"2009-08-01 00:00\"><topic>T</topic></warning></wiadomosci>",
+         false},
+        {K::Messages, "<wiadomosci><info/></wiadomosci>", false},
+        {K::Messages, "Service Unavailable", false},
     };
+    const K kinds[] = {K::Messages, K::Servers, K::Points, K::GadgetPoints, K::Formats};
+    for (const QByteArray& body : {QByteArray(), portal, proxyError, unrelated, proxyXml, proxyFlat, proxyText})
+        for (const K kind : kinds)
+            rows.push_back({kind, body, false});
+    // The lab's own documents, as the test lab serves them.
+    const std::pair<const char*, K> labFiles[] = {
+        {"wiadomoscip.xml", K::Messages}, {"wiadomoscif.xml", K::Messages}, {"serwery.php", K::Servers},
+        {"punkty.xml", K::Points},        {"punkty.xml", K::GadgetPoints},  {"punktyGadzety.xml", K::GadgetPoints},
+        {"punktyGadzety.xml", K::Points}, {"formaty2p.xml", K::Formats},    {"formaty2f.xml", K::Formats},
+    };
+    for (const auto& [name, kind] : labFiles) {
+        const QByteArray body = readFile(QStringLiteral(ZK_SOURCE_DIR "/tools/labsim/demo/") + name);
+        ASSERT_FALSE(body.isEmpty()) << name;
+        rows.push_back({kind, body, true});
+    }
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << int(r.kind) << " " << r.body.toStdString());
         EXPECT_EQ(ReadsAsCatalogue(r.kind, r.body), r.stored);

@@ -2,6 +2,7 @@
 
 #include "lab/rules/UploadServers.h"
 #include "order/rules/FormatCatalogue.h"
+#include "order/rules/PointCatalogue.h"
 #include "platform/Files.h"
 #include "platform/text/Base64.h"
 #include "platform/text/Xml.h"
@@ -59,7 +60,7 @@ std::vector<CatalogueDocument> DatedCatalogues(bool labBrand, int priceVariant)
     if (labBrand)
         docs.push_back({QStringLiteral("punktyGadzety.xml"), QStringLiteral("punktyGadzety.xml"),
                         CatalogueDate::LastModified, CatalogueForm::Base64, kPointsSearching, kPointsDownloading,
-                        CatalogueKind::Points});
+                        CatalogueKind::GadgetPoints});
     const bool fullPrice = labBrand && (priceVariant == 1 || priceVariant == 2);
     docs.push_back({kFormatsFile, fullPrice ? QStringLiteral("formaty2f.xml") : QStringLiteral("formaty2p.xml"),
                     CatalogueDate::LastModified, CatalogueForm::Text, kFormatsSearching, kFormatsDownloading,
@@ -101,21 +102,22 @@ bool ReadsAsCatalogue(CatalogueKind kind, const QByteArray& received)
     const std::optional<zk::XmlNode> root = zk::parseXml(received);
     if (!root || root->name.compare(QLatin1String("html"), Qt::CaseInsensitive) == 0)
         return false;
+    if (!root->trimmedText().isEmpty())
+        return false;
+    for (const zk::XmlNode& child : root->children)
+        if (!child.trimmedText().isEmpty())
+            return false;
     switch (kind) {
     case CatalogueKind::Messages:
-        return true;
+        return ReadsAsCustomerMessages(received);
     case CatalogueKind::Servers:
-        return ReadServerList(received).has_value();
+        return ReadsAsServerList(received);
     case CatalogueKind::Points:
-        // Each child of the root is a city, each child of a city a point.
-        for (const zk::XmlNode& city : root->children)
-            if (!city.children.empty())
-                return true;
-        return false;
-    case CatalogueKind::Formats: {
-        const FormatCatalogue formats = ReadFormatCatalogue(received);
-        return formats.hasFormatList && !formats.formats.empty();
-    }
+        return ReadsAsPointCatalogue(received, false);
+    case CatalogueKind::GadgetPoints:
+        return ReadsAsPointCatalogue(received, true);
+    case CatalogueKind::Formats:
+        return ReadsAsFormatCatalogue(received);
     }
     return false;
 }

@@ -26,7 +26,7 @@ enum class CatalogueForm {
 };
 
 // Which catalogue a document is, for the check of what the server sent.
-enum class CatalogueKind { Messages, Servers, Points, Formats };
+enum class CatalogueKind { Messages, Servers, Points, GadgetPoints, Formats };
 
 struct CatalogueDocument {
     QString localName;      // beside the program
@@ -51,10 +51,14 @@ QByteArray CatalogueTextLines(const QByteArray& received);
 QByteArray StoredCatalogue(const QByteArray& received, CatalogueForm form);
 
 // Whether the received text reads as that catalogue: a well-formed XML
-// document whose root is not an HTML page, with at least one format (the
-// format catalogue) or one point (the point catalogues) as their readers see
-// them; the server and message catalogues may hold no entry. Anything else
-// (an empty body, a portal's or a proxy's page) never replaces a catalogue.
+// document whose root is not an HTML page, with no text of its own in the
+// root or the root's children (where the lab's catalogues hold only
+// elements, and a proxy's error page its message), and which the
+// catalogue's own reader finds complete: every entry with every attribute
+// the reader takes, and at least one format (formaty.xml) or one point
+// (punkty.xml); the gadget points, the servers and the messages may hold no
+// entry. Anything else (an empty body, a portal's or a proxy's page, an
+// unrelated document) never replaces a catalogue.
 bool ReadsAsCatalogue(CatalogueKind kind, const QByteArray& received);
 
 // Only a server date strictly later than the file's time (both taken in

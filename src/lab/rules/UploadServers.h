@@ -29,6 +29,9 @@ using ServerList = std::vector<ServerRow>;
 // children gives an empty list. nullopt when the document is empty or not
 // well-formed.
 std::optional<ServerList> ReadServerList(const QByteArray& xml);
+// Whether xml reads as the lab's server list: well-formed, and every row with
+// all five attributes (a list without rows included).
+bool ReadsAsServerList(const QByteArray& xml);
 // The same from a file; nullopt also when the file is missing or unreadable.
 std::optional<ServerList> LoadServerList(const QString& path);
 

@@ -40,6 +40,10 @@ struct FormatCatalogue {
 // or malformed document gives empty lists. Reading writes nothing.
 FormatCatalogue ReadFormatCatalogue(const QByteArray& bytes);
 FormatCatalogue ReadFormatCatalogueFile(const QString& path);
+// Whether bytes read as the lab's format catalogue: at least one format, and
+// every entry of both lists with every attribute named above (an unrelated
+// document reads as formats "???" filled in with defaults).
+bool ReadsAsFormatCatalogue(const QByteArray& bytes);
 
 // The catalogue paper of an order: the paper code itself for 0, 1, 3, 4, 10 and 40, else 0.
 int CataloguePaper(int paperCode);

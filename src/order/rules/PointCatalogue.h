@@ -51,6 +51,10 @@ struct CatalogueRead {
 // that is not a number counts as 0.
 CatalogueRead ParsePointCatalogue(const QByteArray& stored);
 CatalogueRead ReadPointCatalogue(const QString& path);
+// Whether xml (the document as the lab sends it, before Base64) reads as a
+// point catalogue whose every city and point has every attribute named
+// above; unless mayBeEmpty, it must also offer at least one point.
+bool ReadsAsPointCatalogue(const QByteArray& xml, bool mayBeEmpty);
 
 struct BrandedPoint {
     QString text; // second line of a triple

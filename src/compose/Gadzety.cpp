@@ -504,8 +504,12 @@ void TFGadzety::FormShow()
                 setWindowState(windowState() | Qt::WindowMaximized);
         });
         if (Multi) {
-            disconnect(multiClick_);
-            multiClick_ = connect(Multi, &zk::ThumbList::imageClick, this, [this](int) { MultiClick(); });
+            unbindMulti();
+            // A photo chosen with the keys is placed as a clicked one is.
+            multiBindings_ = {
+                connect(Multi, &zk::ThumbList::imageClick, this, [this](int) { MultiClick(); }),
+                connect(Multi, &zk::ThumbList::keySelect, this, [this](int) { MultiClick(); }),
+            };
         }
     });
 }
@@ -516,7 +520,14 @@ void TFGadzety::FormClose(zk::CloseAction&)
     RepeatTicks = 0;
     WidacZdjeciaClick();
     // The list goes back to the main window, which binds its own handlers.
-    disconnect(multiClick_);
+    unbindMulti();
+}
+
+void TFGadzety::unbindMulti()
+{
+    for (const QMetaObject::Connection& c : multiBindings_)
+        disconnect(c);
+    multiBindings_.clear();
 }
 
 void TFGadzety::WrocBtnClick()

@@ -224,6 +224,7 @@ private:
     void startMove(int direction);
     // The photo layer at `width` from PhotoBuffer (fast linear filter).
     void photoLayerAt(int width);
+    void unbindMulti();
     // Makes the product of the photo layer; false after its message.
     bool makeProduct();
     void removeTempFiles(const QString& pattern);
@@ -231,7 +232,7 @@ private:
     std::unique_ptr<GadgetOrderRoad> road_;
     std::vector<GadgetCategory> categories_;
     bool catalogueLoaded_ = false;
-    QMetaObject::Connection multiClick_;
+    std::vector<QMetaObject::Connection> multiBindings_;
     QImage designAlpha_; // the design's mask as Grayscale8, at the design's size
 };
 

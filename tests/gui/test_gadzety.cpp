@@ -372,6 +372,22 @@ TEST_F(Gadzety, FaultsGiveMessagesNotWrongProducts)
                            QString::fromUtf8("Nieprawidłowy wzór."), QString::fromUtf8("Proszę wybrać wzór.")}));
 }
 
+TEST_F(Gadzety, APhotoChosenWithTheKeysIsPlacedAndMadeIntoItsProduct)
+{
+    showDesigner();
+    w->WidacZdjeciaClick();
+    ASSERT_EQ(list->selectedIndex(), 0);
+    ASSERT_TRUE(gad::near(w->PhotoBuffer.pixelColor(50, 40), kRed));
+    QTest::keyClick(list, Qt::Key_Right);
+    ASSERT_EQ(list->selectedIndex(), 1);
+    EXPECT_TRUE(gad::near(w->IMG->layer(1).image.pixelColor(50, 40), kGreen));
+    press(w->ZatwierdzBtn);
+    ASSERT_EQ(w->Zrobione->count(), 1);
+    EXPECT_EQ(w->Zrobione->payload<TOpis>(0)->SourceFile, list->fileName(1));
+    EXPECT_TRUE(gad::near(w->ProductBuffer.pixelColor(75, 40), kGreen));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
 // A JPEG whose EXIF orientation is `orientation` (6: turn clockwise to show).
 QByteArray withOrientation(const QByteArray& jpeg, quint8 orientation)
 {

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -385,6 +386,42 @@ TEST_F(Gadzety, APhotoChosenWithTheKeysIsPlacedAndMadeIntoItsProduct)
     ASSERT_EQ(w->Zrobione->count(), 1);
     EXPECT_EQ(w->Zrobione->payload<TOpis>(0)->SourceFile, list->fileName(1));
     EXPECT_TRUE(gad::near(w->ProductBuffer.pixelColor(75, 40), kGreen));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(Gadzety, TheProductShowsTheDesignPictureWhereThePhotoDoesNot)
+{
+    // A PNG photo transparent on its top half, red below: placed at (60, 10)
+    // at 100 x 75, its transparent part lies over the window at rows 10-47.
+    QImage png(200, 150, QImage::Format_ARGB32);
+    png.fill(QColor(0, 0, 0, 0));
+    QPainter(&png).fillRect(QRect(0, 76, 200, 74), kRed);
+    ASSERT_TRUE(png.save(home.file("photos/t.png")));
+    list->appendItem(QImage(), home.file("photos/t.png"));
+    showDesigner();
+    road::clickItem(list, 2);
+    const GadgetView::Layer& photo = w->IMG->layer(1);
+    ASSERT_EQ(photo.position, QPoint(60, 10));
+    press(w->ZatwierdzBtn);
+    ASSERT_EQ(w->Zrobione->count(), 1);
+    const QImage& product = w->ProductBuffer;
+    const QImage& design = w->IMG->layer(0).image;
+    struct Case {
+        const char* what;
+        QPoint p;
+        bool photoShows;
+    } cases[] = {
+        {"window above the photo", {80, 5}, false},
+        {"window left of the photo", {55, 40}, false},
+        {"transparent photo pixel", {80, 25}, false},
+        {"opaque photo pixel", {80, 65}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QColor expected = c.photoShows ? photo.image.pixelColor(c.p - photo.position) : design.pixelColor(c.p);
+        EXPECT_EQ(product.pixelColor(c.p), expected);
+        EXPECT_TRUE(gad::near(expected, c.photoShows ? kRed : gad::kWindowInk));
+    }
     EXPECT_TRUE(messages.isEmpty());
 }
 

@@ -149,7 +149,5 @@ QImage ProductImage(const QImage& design, const QImage& alpha, const QImage& pho
 {
     if (design.isNull())
         return {};
-    QImage white(design.size(), QImage::Format_RGB888);
-    white.fill(Qt::white);
-    return MergeLayers(white, photo, photoAt, design, alpha);
+    return MergeLayers(design, photo, photoAt, design, alpha);
 }

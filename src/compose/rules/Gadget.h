@@ -83,7 +83,9 @@ int HeightInProportion(int width, int height, int newWidth);
 // ticks 1 to 5, then 5 + 5 x (ticks div 5).
 int MoveStep(int ticks);
 
-// The product: the design (its opacity from `alpha`, Grayscale8 at the
-// design's size) over the photo laid at `photoAt`, cut to the design's
-// rectangle; white where neither covers. Always the design's size, RGB888.
+// The product as the designer's view draws it: the design picture, the photo
+// laid over it at `photoAt` (blended by its own opacity, when it has any),
+// and the design again on top with `alpha` (Grayscale8 at the design's size)
+// as its opacity; cut to the design's rectangle. Where the photo does not
+// lie, the design picture shows. Always the design's size, RGB888.
 QImage ProductImage(const QImage& design, const QImage& alpha, const QImage& photo, QPoint photoAt);

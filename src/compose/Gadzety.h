@@ -222,8 +222,8 @@ private:
     void buildLayout();
     void layoutLists();
     void startMove(int direction);
-    // The photo layer at `width` from PhotoBuffer (fast linear filter).
-    void photoLayerAt(int width);
+    // The photo layer at `size` from PhotoBuffer (fast linear filter).
+    void photoLayerAt(QSize size);
     void unbindMulti();
     // Makes the product of the photo layer; false after its message.
     bool makeProduct();
@@ -233,6 +233,11 @@ private:
     std::vector<GadgetCategory> categories_;
     bool catalogueLoaded_ = false;
     std::vector<QMetaObject::Connection> multiBindings_;
+    // Why the photo layer is empty after a placement: the message "zatwierdź"
+    // gives.
+    QString photoProblem_;
+    // The zoom position the photo layer was last made at.
+    int zoomShown_ = 0;
     QImage designAlpha_; // the design's mask as Grayscale8, at the design's size
 };
 

@@ -71,6 +71,32 @@ TEST(GadgetGeometry, PlacementZoomAndMoveSteps)
     EXPECT_EQ(HeightInProportion(400, 300, 200), 150);
     EXPECT_EQ(HeightInProportion(4000, 3, 1), 1);
 
+    // The zoom never makes the layer larger than the placement's cap, even
+    // where the height in proportion would overflow 32 bits.
+    EXPECT_EQ(ZoomedSize({100, 75}, 5), QSize(150, 112));
+    EXPECT_EQ(ZoomedSize({1, 400}, 49), QSize(491, 196400));
+    EXPECT_EQ(ZoomedSize({1, 400}, 50), std::nullopt); // 501 x 200,400
+    EXPECT_EQ(ZoomedSize({1, 100'000'000}, 150), std::nullopt);
+    EXPECT_EQ(CappedZoom({1, 400}, 150), 49);
+    EXPECT_EQ(CappedZoom({1, 400}, -150), -150);
+    EXPECT_EQ(CappedZoom({100, 75}, 150), 150);
+    EXPECT_EQ(CappedZoom({1, 100'000'000}, 150), 0);
+
+    // Moves stop at +-1,000,000 px on either axis, from any start.
+    const int kMaxInt = std::numeric_limits<int>::max();
+    struct Move {
+        QPoint at;
+        qint64 dx, dy;
+        QPoint to;
+    } moves[] = {
+        {{10, 10}, 5, -5, {15, 5}},
+        {{999998, -999998}, 5, -5, {1000000, -1000000}},
+        {{kMaxInt, -kMaxInt}, 0, 0, {1000000, -1000000}},
+        {{0, 0}, std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min(), {1000000, -1000000}},
+    };
+    for (const Move& m : moves)
+        EXPECT_EQ(MovedOffset(m.at, m.dx, m.dy), m.to) << m.at.x() << "," << m.at.y();
+
     // Held for 20 ticks (one second): 265 px.
     int total = 0;
     for (int tick = 1; tick <= 20; ++tick)

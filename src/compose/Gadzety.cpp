@@ -71,6 +71,7 @@ const char* const kPricePrefix = "Cena: ";
 const char* const kNoDesign = "Proszę wybrać wzór.";
 const char* const kBadPhoto = "Nieprawidłowy plik.";
 const char* const kBadDesign = "Nieprawidłowy wzór.";
+const char* const kPhotoTooLarge = "Zdjęcie jest zbyt duże dla tego wzoru.";
 const char* const kSaveFailed = "Nie udało się zachować obrazka.";
 
 QString text(const char* utf8)
@@ -250,8 +251,14 @@ void GadgetView::mouseMoveEvent(QMouseEvent* event)
 {
     if (!dragging_)
         return;
-    const QPointF delta = QPointF(event->position().toPoint() - dragFrom_) / scale();
-    layers_[1].position = positionFrom_ + QPoint(int(std::lround(delta.x())), int(std::lround(delta.y())));
+    const double k = scale();
+    if (!(k > 0))
+        return;
+    // Rounded in 64 bits after a clamp: a tiny scale makes a huge delta.
+    const double limit = 4.0 * kMaxPhotoOffset;
+    const QPointF delta = QPointF(event->position().toPoint() - dragFrom_) / k;
+    layers_[1].position = MovedOffset(positionFrom_, std::llround(std::clamp(delta.x(), -limit, limit)),
+                                      std::llround(std::clamp(delta.y(), -limit, limit)));
     update();
     emit layerMoved();
 }
@@ -505,8 +512,12 @@ void TFGadzety::FormShow()
                 setWindowState(windowState() | Qt::WindowMaximized);
         });
         if (Multi) {
-            disconnect(multiClick_);
-            multiClick_ = connect(Multi, &zk::ThumbList::imageClick, this, [this](int) { MultiClick(); });
+            unbindMulti();
+            // A photo chosen with the keys is placed as a clicked one is.
+            multiBindings_ = {
+                connect(Multi, &zk::ThumbList::imageClick, this, [this](int) { MultiClick(); }),
+                connect(Multi, &zk::ThumbList::keySelect, this, [this](int) { MultiClick(); }),
+            };
         }
     });
 }
@@ -517,7 +528,14 @@ void TFGadzety::FormClose(zk::CloseAction&)
     RepeatTicks = 0;
     WidacZdjeciaClick();
     // The list goes back to the main window, which binds its own handlers.
-    disconnect(multiClick_);
+    unbindMulti();
+}
+
+void TFGadzety::unbindMulti()
+{
+    for (const QMetaObject::Connection& c : multiBindings_)
+        disconnect(c);
+    multiBindings_.clear();
 }
 
 void TFGadzety::WrocBtnClick()
@@ -580,7 +598,7 @@ void TFGadzety::WzoryClick()
         }
         const auto design = zk::loadImage(d->DesignFile);
         const auto mask = zk::loadImage(d->MaskFile);
-        if (d->RefWidth <= 0 || !design || !mask || design->image.isNull()) {
+        if (!UsableDesign(*d) || !design || !mask || design->image.isNull()) {
             IMG->clearLayers();
             PhotoBuffer = QImage();
             DesignFormat.clear();
@@ -625,17 +643,21 @@ void TFGadzety::MultiClick()
             // layer empty rather than showing another photo.
             PhotoBuffer = QImage();
             photo.image = QImage();
+            photoProblem_ = text(kBadPhoto);
             const std::optional<QSize> full = zk::readImageSize(file);
             QImageReader reader(file);
             QSize upright = full.value_or(QSize());
             if (reader.transformation() & QImageIOHandler::TransformationRotate90)
                 upright.transpose();
             const std::optional<QSize> placed = PlacedSize(upright, IMG->layer(0).image.width(), d->RefWidth);
+            if (full && !full->isEmpty() && !placed)
+                photoProblem_ = text(kPhotoTooLarge);
             if (full && placed) {
                 ProcProgress(0);
                 if (const std::optional<QImage> img = readUpright(file, *placed)) {
                     PhotoBuffer = zk::resample(*img, *placed, zk::ResampleKernel::Linear);
                     photo.image = PhotoBuffer;
+                    photoProblem_.clear();
                 }
                 ProcFinishWork();
             }
@@ -644,17 +666,17 @@ void TFGadzety::MultiClick()
             const QSignalBlocker quiet(Zoom);
             Zoom->setValue(0);
         }
+        zoomShown_ = 0;
         IMG->redraw();
     });
     IMG->setUpdatesEnabled(true);
     DesignerReady = true;
 }
 
-void TFGadzety::photoLayerAt(int width)
+void TFGadzety::photoLayerAt(QSize size)
 {
     if (PhotoBuffer.isNull())
         return;
-    const QSize size(width, HeightInProportion(PhotoBuffer.width(), PhotoBuffer.height(), width));
     ProcProgress(0);
     QImage scaled =
         size == PhotoBuffer.size() ? PhotoBuffer : zk::resample(PhotoBuffer, size, zk::ResampleKernel::Linear);
@@ -669,7 +691,24 @@ void TFGadzety::ZoomChange()
 {
     if (!ProcIdle)
         return;
-    zk::guarded("FGadzety.ZoomChange", [this] { photoLayerAt(ZoomedWidth(PhotoBuffer.width(), Zoom->value())); });
+    zk::guarded("FGadzety.ZoomChange", [this] {
+        if (PhotoBuffer.isNull())
+            return;
+        // The layer never grows past the placement's cap: the bar stops at
+        // the largest position within it, and a step past it changes nothing.
+        const int zoom = CappedZoom(PhotoBuffer.size(), Zoom->value());
+        if (zoom != Zoom->value()) {
+            const QSignalBlocker quiet(Zoom);
+            Zoom->setValue(zoom);
+            if (zoom == zoomShown_)
+                return;
+        }
+        const std::optional<QSize> size = ZoomedSize(PhotoBuffer.size(), zoom);
+        if (!size)
+            return;
+        zoomShown_ = zoom;
+        photoLayerAt(*size);
+    });
 }
 
 void TFGadzety::ObrotBtnClick()
@@ -743,16 +782,16 @@ void TFGadzety::Timer1Timer()
     QPoint& at = IMG->layer(1).position;
     switch (MoveDirection) {
     case 0:
-        at.rx() -= step;
+        at = MovedOffset(at, -step, 0);
         break;
     case 1:
-        at.rx() += step;
+        at = MovedOffset(at, step, 0);
         break;
     case 2:
-        at.ry() -= step;
+        at = MovedOffset(at, 0, -step);
         break;
     default:
-        at.ry() += step;
+        at = MovedOffset(at, 0, step);
         break;
     }
     IMG->update();
@@ -804,7 +843,7 @@ bool TFGadzety::makeProduct()
     }
     const GadgetView::Layer& photo = IMG->layer(1);
     if (photo.image.isNull()) {
-        zk::ShowMessage(text(kBadPhoto));
+        zk::ShowMessage(photoProblem_.isEmpty() ? text(kBadPhoto) : photoProblem_);
         return false;
     }
     const std::optional<zk::Currency> first = ParseCurrency(DesignFirstPrice);

@@ -222,8 +222,9 @@ private:
     void buildLayout();
     void layoutLists();
     void startMove(int direction);
-    // The photo layer at `width` from PhotoBuffer (fast linear filter).
-    void photoLayerAt(int width);
+    // The photo layer at `size` from PhotoBuffer (fast linear filter).
+    void photoLayerAt(QSize size);
+    void unbindMulti();
     // Makes the product of the photo layer; false after its message.
     bool makeProduct();
     void removeTempFiles(const QString& pattern);
@@ -231,7 +232,12 @@ private:
     std::unique_ptr<GadgetOrderRoad> road_;
     std::vector<GadgetCategory> categories_;
     bool catalogueLoaded_ = false;
-    QMetaObject::Connection multiClick_;
+    std::vector<QMetaObject::Connection> multiBindings_;
+    // Why the photo layer is empty after a placement: the message "zatwierdź"
+    // gives.
+    QString photoProblem_;
+    // The zoom position the photo layer was last made at.
+    int zoomShown_ = 0;
     QImage designAlpha_; // the design's mask as Grayscale8, at the design's size
 };
 

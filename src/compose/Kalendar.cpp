@@ -395,9 +395,20 @@ bool TFKal::refused()
     return Image->layerCount() < 3;
 }
 
+bool TFKal::photoMissing()
+{
+    if (!Obraz->isEmpty())
+        return false;
+    // No selected photo, or one that could not be read: a page without it
+    // would go to the lab empty.
+    const bool selected = order_ && !order_->photoFile().isEmpty();
+    zk::ShowMessage(text(selected ? kBadPhoto : kNoPhoto));
+    return true;
+}
+
 void TFKal::DodajBtnClick()
 {
-    if (refused())
+    if (refused() || photoMissing())
         return;
     const QRect part = Obraz->selection().intersected(Obraz->photo().rect());
     if (part.isEmpty())
@@ -577,7 +588,7 @@ bool TFKal::saveComposition()
 
 void TFKal::DalejBtnClick()
 {
-    if (refused())
+    if (refused() || photoMissing())
         return;
     busy_ = true;
     FileLab->setText(text(kSaving));

@@ -138,6 +138,9 @@ private:
     // Refuses a step while a template is missing (after its message) or while
     // an operation runs.
     bool refused();
+    // Refuses "dodaj" and "dalej" while the photo view is empty, after its
+    // message.
+    bool photoMissing();
     void templateFailed(const QString& message);
     // Saves the composition and repoints the item; false after its message.
     bool saveComposition();

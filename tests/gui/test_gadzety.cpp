@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QMap>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -370,6 +372,184 @@ TEST_F(Gadzety, FaultsGiveMessagesNotWrongProducts)
     EXPECT_EQ(messages,
               (QStringList{QString::fromUtf8("Nieprawidłowy wzór."), QString::fromUtf8("Proszę wybrać wzór."),
                            QString::fromUtf8("Nieprawidłowy wzór."), QString::fromUtf8("Proszę wybrać wzór.")}));
+}
+
+TEST_F(Gadzety, APhotoChosenWithTheKeysIsPlacedAndMadeIntoItsProduct)
+{
+    showDesigner();
+    w->WidacZdjeciaClick();
+    ASSERT_EQ(list->selectedIndex(), 0);
+    ASSERT_TRUE(gad::near(w->PhotoBuffer.pixelColor(50, 40), kRed));
+    QTest::keyClick(list, Qt::Key_Right);
+    ASSERT_EQ(list->selectedIndex(), 1);
+    EXPECT_TRUE(gad::near(w->IMG->layer(1).image.pixelColor(50, 40), kGreen));
+    press(w->ZatwierdzBtn);
+    ASSERT_EQ(w->Zrobione->count(), 1);
+    EXPECT_EQ(w->Zrobione->payload<TOpis>(0)->SourceFile, list->fileName(1));
+    EXPECT_TRUE(gad::near(w->ProductBuffer.pixelColor(75, 40), kGreen));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(Gadzety, TheProductShowsTheDesignPictureWhereThePhotoDoesNot)
+{
+    // A PNG photo transparent on its top half, red below: placed at (60, 10)
+    // at 100 x 75, its transparent part lies over the window at rows 10-47.
+    QImage png(200, 150, QImage::Format_ARGB32);
+    png.fill(QColor(0, 0, 0, 0));
+    QPainter(&png).fillRect(QRect(0, 76, 200, 74), kRed);
+    ASSERT_TRUE(png.save(home.file("photos/t.png")));
+    list->appendItem(QImage(), home.file("photos/t.png"));
+    showDesigner();
+    road::clickItem(list, 2);
+    const GadgetView::Layer& photo = w->IMG->layer(1);
+    ASSERT_EQ(photo.position, QPoint(60, 10));
+    press(w->ZatwierdzBtn);
+    ASSERT_EQ(w->Zrobione->count(), 1);
+    const QImage& product = w->ProductBuffer;
+    const QImage& design = w->IMG->layer(0).image;
+    struct Case {
+        const char* what;
+        QPoint p;
+        bool photoShows;
+    } cases[] = {
+        {"window above the photo", {80, 5}, false},
+        {"window left of the photo", {55, 40}, false},
+        {"transparent photo pixel", {80, 25}, false},
+        {"opaque photo pixel", {80, 65}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QColor expected = c.photoShows ? photo.image.pixelColor(c.p - photo.position) : design.pixelColor(c.p);
+        EXPECT_EQ(product.pixelColor(c.p), expected);
+        EXPECT_TRUE(gad::near(expected, c.photoShows ? kRed : gad::kWindowInk));
+    }
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(Gadzety, HostileOrExtremeCatalogueEntriesAreRefusedWithoutHarm)
+{
+    showDesigner();
+    const QString bad = QString::fromUtf8("Nieprawidłowy wzór.");
+    const QString none = QString::fromUtf8("Proszę wybrać wzór.");
+    struct Case {
+        const char* what;
+        QByteArray attributes; // replacing the standard ones of the design
+        bool listed;
+        QStringList messages; // on showing the design and "zatwierdź"
+        bool made;
+    } cases[] = {
+        {"positions at the limits", R"(x="-1000000" y="1000000")", true, {}, true},
+        {"x past the limit", R"(x="1000001")", true, {bad, none}, false},
+        {"x near the integer limit", R"(x="2147483600")", true, {bad, none}, false},
+        {"y near the negative limit", R"(y="-2147483600")", true, {bad, none}, false},
+        {"x beyond 32 bits", R"(x="99999999999")", false, {none}, false},
+        {"negative first price", R"(cena="-1")", true, {bad, none}, false},
+        {"negative next price", R"(nastepna="-0.01")", true, {bad, none}, false},
+        {"picture read as a built-in resource", R"(obrazek=":kubek.png")", false, {none}, false},
+        {"photo placed above the cap",
+         R"(szerokosc="1")",
+         true,
+         {QString::fromUtf8("Zdjęcie jest zbyt duże dla tego wzoru.")},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QMap<QByteArray, QByteArray> attr{{"grupa", "Kubki"},
+                                          {"format", "KUBEK"},
+                                          {"obrazek", "kubek.png"},
+                                          {"miniatura", "kubek_m.jpg"},
+                                          {"maska", "kubek_maska.png"},
+                                          {"szerokosc", "200"},
+                                          {"x", "0"},
+                                          {"y", "0"},
+                                          {"cena", "1"},
+                                          {"nastepna", "1"}};
+        for (const QByteArray& pair : c.attributes.split(' ')) {
+            const qsizetype eq = pair.indexOf('=');
+            attr[pair.left(eq)] = pair.mid(eq + 2).chopped(1);
+        }
+        QByteArray xml = "<gadzety><kategoria nazwa=\"Kubki\" obrazek=\"kat.png\" zaznaczony=\"kat_z.png\"/><wzor";
+        for (auto it = attr.cbegin(); it != attr.cend(); ++it)
+            xml += " " + it.key() + "=\"" + it.value() + "\"";
+        xml += "/></gadzety>";
+        zk::test::writeAll(home.file("Gadzety/katalog.xml"), xml);
+        w->LoadCatalogue(home.file("Gadzety"));
+        messages.clear();
+        w->DesignerReady = true;
+        w->KategorieClick();
+        EXPECT_EQ(w->Wzory->count(), c.listed ? 1 : 0);
+        press(w->ZatwierdzBtn);
+        EXPECT_EQ(messages, c.messages);
+        EXPECT_EQ(w->Zrobione->count(), c.made ? 1 : 0);
+        if (!c.made)
+            continue;
+        // The photo lies wholly off the design, and the move cross stops at
+        // the limits.
+        EXPECT_EQ(w->ProductBuffer.size(), gad::kDesignSize);
+        struct Move {
+            TWCButton* button;
+            QPoint at;
+        } moves[] = {{w->WCButton8, {-1000000, 1000000}},
+                     {w->WCButton7, {-1000000, 1000000}},
+                     {w->WCButton9, {-999995, 1000000}}};
+        for (const Move& m : moves) {
+            QTest::mousePress(m.button, Qt::LeftButton, {}, m.button->rect().center());
+            w->Timer1Timer();
+            QTest::mouseRelease(m.button, Qt::LeftButton, {}, m.button->rect().center());
+            EXPECT_EQ(w->IMG->layer(1).position, m.at) << m.button->objectName().toStdString();
+        }
+        w->Zrobione->clear();
+    }
+}
+
+TEST(GadgetViewDrag, StopsAtTheLimits)
+{
+    // A photo one row high and a million pixels wide, reaching 10 px into the
+    // design at its top left; dragged far left and far up.
+    GadgetView view;
+    view.resize(400, 320);
+    view.layer(0).image = QImage(100, 80, QImage::Format_RGB888);
+    view.layer(0).image.fill(Qt::blue);
+    view.layer(1).image = QImage(1000000, 1, QImage::Format_RGB888);
+    view.layer(1).image.fill(Qt::red);
+    view.layer(1).position = QPoint(-999990, 0);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QRect r = view.designRect();
+    const QPoint from = r.topLeft() + QPoint(r.width() / 50, 0); // design (2, 0)
+    QTest::mousePress(&view, Qt::LeftButton, {}, from);
+    const QPoint to = from + QPoint(-400, -300); // 100 design px left, 75 up
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), view.mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(&view, &move);
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, to);
+    EXPECT_EQ(view.layer(1).position, QPoint(-1000000, -75));
+}
+
+TEST_F(Gadzety, ADegeneratePhotoZoomedToTheEndStaysWithinTheCap)
+{
+    // 1 x 400 placed at 1 x 400; at +150 it would be 1501 x 600,400 (900 MP).
+    QImage thin(1, 400, QImage::Format_RGB888);
+    thin.fill(kGreen);
+    ASSERT_TRUE(zk::saveJpeg(thin, 95, home.file("photos/thin.jpg")));
+    list->appendItem(QImage(), home.file("photos/thin.jpg"));
+    showDesigner();
+    road::clickItem(list, 2);
+    ASSERT_EQ(w->PhotoBuffer.size(), QSize(1, 400));
+    w->Zoom->setValue(kZoomMax);
+    const QImage& layer = w->IMG->layer(1).image;
+    EXPECT_LE(qint64(layer.width()) * layer.height(), kMaxPlacedPixels);
+    EXPECT_EQ(layer.size(), QSize(491, 196400)); // +49, the largest step within 100 MP
+    EXPECT_EQ(w->Zoom->value(), 49);
+    // "+" past the cap does nothing.
+    const qint64 key = layer.cacheKey();
+    w->Zoom->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(w->Zoom->value(), 49);
+    EXPECT_EQ(w->IMG->layer(1).image.cacheKey(), key);
+    w->Zoom->setValue(kZoomMin);
+    EXPECT_EQ(w->IMG->layer(1).image.size(), QSize(1, 400));
+    press(w->ZatwierdzBtn);
+    EXPECT_EQ(w->Zrobione->count(), 1);
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 // A JPEG whose EXIF orientation is `orientation` (6: turn clockwise to show).

@@ -413,6 +413,26 @@ TEST_F(Kalendar, AMissingOrUnreadableTemplateRefusesAddAndNext)
     }
 }
 
+TEST_F(Kalendar, AnUnreadablePhotoRefusesAddAndNextAndLeavesTheItem)
+{
+    zk::test::writeAll(order->photo, "not a picture");
+    QStringList atOpen;
+    bool stillEmpty = false;
+    run([&] {
+        atOpen = messages;
+        press(kal.DodajBtn);
+        stillEmpty = kal.Image->layer(1).image.isNull();
+        press(kal.DalejBtn);
+    });
+    const QString bad = QString::fromUtf8("Nieprawidłowy plik.");
+    EXPECT_EQ(atOpen, QStringList{bad});
+    EXPECT_EQ(messages, (QStringList{bad, bad, bad}));
+    EXPECT_TRUE(stillEmpty);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(order->repointed.empty());
+    EXPECT_TRUE(tempFiles().isEmpty());
+}
+
 TEST_F(Kalendar, NamesThatWouldLeaveTheirFolderAreRefused)
 {
     // A template beside the format folder that a "../" would reach.

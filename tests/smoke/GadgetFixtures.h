@@ -14,11 +14,13 @@
 namespace gad {
 
 // Every design is 100 x 80: blue where its mask is light (the left half),
-// a window where it is dark (the right half). With RefWidth 200 a photo is
-// placed at half its width.
+// a window where it is dark (the right half), which the design picture fills
+// with purple where no photo covers it. With RefWidth 200 a photo is placed
+// at half its width.
 inline constexpr QSize kDesignSize{100, 80};
 inline constexpr int kWindowLeft = 50;
 inline const QColor kDesignInk{0, 0, 255};
+inline const QColor kWindowInk{200, 0, 200};
 
 struct DesignSpec {
     const char* group;
@@ -50,14 +52,13 @@ inline bool writeCatalogue(const QString& home)
 {
     const QString dir = home + "/Gadzety";
     QDir().mkpath(dir);
+    const QRect window(kWindowLeft, 0, kDesignSize.width() - kWindowLeft, kDesignSize.height());
     QImage design(kDesignSize, QImage::Format_RGB888);
     design.fill(kDesignInk);
+    QPainter(&design).fillRect(window, kWindowInk);
     QImage mask(kDesignSize, QImage::Format_RGB888);
     mask.fill(Qt::white);
-    {
-        QPainter p(&mask);
-        p.fillRect(QRect(kWindowLeft, 0, kDesignSize.width() - kWindowLeft, kDesignSize.height()), Qt::black);
-    }
+    QPainter(&mask).fillRect(window, Qt::black);
     QImage normal(140, 35, QImage::Format_RGB888);
     normal.fill(kCategoryNormal);
     QImage selected(140, 35, QImage::Format_RGB888);
@@ -96,14 +97,14 @@ inline bool writePhoto(const QString& path, const QColor& colour)
 
 // What the product holds at `p` for a design placed at `at` with a 100 x 75
 // photo of `photo`: the design where it is opaque, the photo in the window
-// where it lies, white elsewhere.
+// where it lies, the design picture's window colour elsewhere.
 inline QColor expectedProductPixel(QPoint p, QPoint at, const QColor& photo)
 {
     if (p.x() < kWindowLeft)
         return kDesignInk;
     if (QRect(at, QSize(100, 75)).contains(p))
         return photo;
-    return Qt::white;
+    return kWindowInk;
 }
 
 inline bool near(const QColor& a, const QColor& b, int tolerance = 24)

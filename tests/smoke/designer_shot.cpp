@@ -60,7 +60,8 @@ void work(TFGadzety& w)
     const QColor window = view.pixelColor(r.x() + r.width() * 8 / 10, r.y() + r.height() / 2);
     if (!gad::near(design, gad::kDesignInk, 30))
         return fail("the design does not show in the view");
-    if (gad::near(window, gad::kDesignInk, 60) || gad::near(window, Qt::white, 20))
+    if (gad::near(window, gad::kDesignInk, 60) || gad::near(window, gad::kWindowInk, 60) ||
+        gad::near(window, Qt::white, 20))
         return fail("the photo does not show in the design's window");
     press(w.WrocBtn);
 }

@@ -174,8 +174,8 @@ TEST_F(ComposeMerge, TheMaskBecomesGreyOpacityAtTheTemplateSize)
 TEST(ComposeNames, NamesNeverLeaveTheirFolder)
 {
     const std::pair<const char*, bool> names[] = {
-        {"Zima", true},  {"20x30", true}, {"Zima 2", true}, {"", false},     {"a/b", false},
-        {"a\\b", false}, {"..", false},   {"a..b", false},  {"../x", false}, {"\\", false},
+        {"Zima", true}, {"20x30", true}, {"Zima 2", true}, {"", false},   {"a/b", false},    {"a\\b", false},
+        {"..", false},  {"a..b", false}, {"../x", false},  {"\\", false}, {":x.png", false}, {"a:b", true},
     };
     for (const auto& [name, safe] : names)
         EXPECT_EQ(SafeTemplatePart(QString::fromUtf8(name)), safe) << name;

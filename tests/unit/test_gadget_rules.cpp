@@ -71,6 +71,32 @@ TEST(GadgetGeometry, PlacementZoomAndMoveSteps)
     EXPECT_EQ(HeightInProportion(400, 300, 200), 150);
     EXPECT_EQ(HeightInProportion(4000, 3, 1), 1);
 
+    // The zoom never makes the layer larger than the placement's cap, even
+    // where the height in proportion would overflow 32 bits.
+    EXPECT_EQ(ZoomedSize({100, 75}, 5), QSize(150, 112));
+    EXPECT_EQ(ZoomedSize({1, 400}, 49), QSize(491, 196400));
+    EXPECT_EQ(ZoomedSize({1, 400}, 50), std::nullopt); // 501 x 200,400
+    EXPECT_EQ(ZoomedSize({1, 100'000'000}, 150), std::nullopt);
+    EXPECT_EQ(CappedZoom({1, 400}, 150), 49);
+    EXPECT_EQ(CappedZoom({1, 400}, -150), -150);
+    EXPECT_EQ(CappedZoom({100, 75}, 150), 150);
+    EXPECT_EQ(CappedZoom({1, 100'000'000}, 150), 0);
+
+    // Moves stop at +-1,000,000 px on either axis, from any start.
+    const int kMaxInt = std::numeric_limits<int>::max();
+    struct Move {
+        QPoint at;
+        qint64 dx, dy;
+        QPoint to;
+    } moves[] = {
+        {{10, 10}, 5, -5, {15, 5}},
+        {{999998, -999998}, 5, -5, {1000000, -1000000}},
+        {{kMaxInt, -kMaxInt}, 0, 0, {1000000, -1000000}},
+        {{0, 0}, std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min(), {1000000, -1000000}},
+    };
+    for (const Move& m : moves)
+        EXPECT_EQ(MovedOffset(m.at, m.dx, m.dy), m.to) << m.at.x() << "," << m.at.y();
+
     // Held for 20 ticks (one second): 265 px.
     int total = 0;
     for (int tick = 1; tick <= 20; ++tick)
@@ -83,8 +109,10 @@ TEST(GadgetGeometry, PlacementZoomAndMoveSteps)
 
 TEST(GadgetProduct, DesignOverPhotoCutToTheDesignAtAnyPosition)
 {
-    // A 10 x 8 blue design with an opaque left half (mask 255) and a window on
-    // the right half (mask 0); the photo is red with a green left column.
+    // A 10 x 8 design, blue with a yellow right half, opaque on its left half
+    // (mask 255) with a window on the right half (mask 0); the photo is red
+    // with a green left column. Where no photo lies, the design picture shows.
+    const QColor yellow(250, 230, 0);
     QImage design(10, 8, QImage::Format_RGB888);
     design.fill(Qt::blue);
     QImage alpha(10, 8, QImage::Format_Grayscale8);
@@ -92,25 +120,37 @@ TEST(GadgetProduct, DesignOverPhotoCutToTheDesignAtAnyPosition)
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 5; ++x)
             alpha.scanLine(y)[x] = 255;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 5; x < 10; ++x)
+            design.setPixelColor(x, y, yellow);
     QImage photo(6, 6, QImage::Format_RGB888);
     photo.fill(Qt::red);
     for (int y = 0; y < 6; ++y)
         photo.setPixelColor(0, y, Qt::green);
 
+    constexpr int kFar = std::numeric_limits<int>::max() - 3;
+    constexpr int kFarLeft = std::numeric_limits<int>::min() + 3;
     struct Case {
         QPoint at;
         QPoint probe;
         QColor expected;
     } cases[] = {
-        {{6, 1}, {2, 2}, Qt::blue},                                 // opaque design
-        {{6, 1}, {6, 1}, Qt::green},                                // the photo's first column in the window
-        {{6, 1}, {7, 1}, Qt::red},     {{6, 1}, {5, 0}, Qt::white}, // window, no photo
-        {{6, 1}, {9, 7}, Qt::white},                                // the photo ends at row 6
-        {{-3, -2}, {1, 1}, Qt::blue},                               // negative position: opaque part still covers
-        {{-3, -2}, {5, 0}, Qt::white}, {{3, -2}, {5, 0}, Qt::red},  // photo cut at the top edge
-        {{3, -2}, {8, 3}, Qt::red},    {{3, -2}, {9, 3}, Qt::white},
+        {{6, 1}, {2, 2}, Qt::blue},  // opaque design
+        {{6, 1}, {6, 1}, Qt::green}, // the photo's first column in the window
+        {{6, 1}, {7, 1}, Qt::red},
+        {{6, 1}, {5, 0}, yellow},     // window, no photo
+        {{6, 1}, {9, 7}, yellow},     // the photo ends at row 6
+        {{-3, -2}, {1, 1}, Qt::blue}, // negative position: opaque part still covers
+        {{-3, -2}, {5, 0}, yellow},
+        {{3, -2}, {5, 0}, Qt::red}, // photo cut at the top edge
+        {{3, -2}, {8, 3}, Qt::red},
+        {{3, -2}, {9, 3}, yellow},
         {{8, 5}, {8, 5}, Qt::green}, // cut at the right and bottom edges
         {{8, 5}, {9, 7}, Qt::red},
+        // Positions whose rectangle would wrap round in 32 bits.
+        {{kFar, 1}, {7, 1}, yellow},
+        {{1, kFar}, {7, 1}, yellow},
+        {{kFarLeft, kFarLeft}, {7, 1}, yellow},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.at.x() << "," << c.at.y() << " at " << c.probe.x() << "," << c.probe.y());
@@ -119,6 +159,37 @@ TEST(GadgetProduct, DesignOverPhotoCutToTheDesignAtAnyPosition)
         EXPECT_EQ(product.pixelColor(c.probe), c.expected);
     }
     EXPECT_TRUE(ProductImage(QImage(), alpha, photo, {}).isNull());
+}
+
+TEST(GadgetProduct, ATransparentPhotoShowsTheDesignPictureThroughIt)
+{
+    // The design's window shows a column gradient; the photo (the window's
+    // size, laid on it) is red: transparent in column 5, half transparent in
+    // column 6, opaque elsewhere.
+    QImage design(10, 4, QImage::Format_RGB888);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 10; ++x)
+            design.setPixelColor(x, y, QColor(20 * x, 200 - 10 * x, 30 + y));
+    QImage alpha(10, 4, QImage::Format_Grayscale8);
+    alpha.fill(0);
+    QImage photo(5, 4, QImage::Format_ARGB32);
+    photo.fill(QColor(240, 10, 10));
+    for (int y = 0; y < 4; ++y) {
+        photo.setPixelColor(0, y, QColor(0, 0, 0, 0));
+        photo.setPixelColor(1, y, QColor(240, 10, 10, 128));
+    }
+    const QImage product = ProductImage(design, alpha, photo, {5, 0});
+    for (int y = 0; y < 4; ++y) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(product.pixelColor(2, y), design.pixelColor(2, y)); // no photo there
+        EXPECT_EQ(product.pixelColor(5, y), design.pixelColor(5, y)); // transparent photo pixel
+        EXPECT_EQ(product.pixelColor(8, y), QColor(240, 10, 10));     // opaque photo pixel
+        const QColor under = design.pixelColor(6, y);
+        const QColor half = product.pixelColor(6, y);
+        EXPECT_NEAR(half.red(), (240 + under.red()) / 2, 1);
+        EXPECT_NEAR(half.green(), (10 + under.green()) / 2, 1);
+        EXPECT_NEAR(half.blue(), (10 + under.blue()) / 2, 1);
+    }
 }
 
 void write(const QString& path, const QByteArray& bytes)

@@ -19,6 +19,12 @@ QImage rgb888(const QImage& image)
     return image.format() == QImage::Format_RGB888 ? image : image.convertToFormat(QImage::Format_RGB888);
 }
 
+// `over` laid on `under` with the opacity `cover` (0..255), rounded.
+uchar blend(int over, int under, int cover)
+{
+    return uchar((over * cover + under * (255 - cover) + 127) / 255);
+}
+
 // A step that cannot overflow while a button is held for ever.
 int stepped(int value, int by)
 {
@@ -110,13 +116,36 @@ QImage MergeLayers(const QImage& background, const QImage& photo, QPoint photoAt
     const int width = out.width();
     const int height = out.height();
 
-    // The photo, cut to the background's rectangle.
+    // The photo, cut to the background's rectangle; worked out in 64 bits, so
+    // that a photo lying far off cannot wrap the rectangle round.
     if (!photo.isNull()) {
-        const QImage src = rgb888(photo);
-        const QRect at = QRect(photoAt, src.size()).intersected(out.rect());
-        for (int y = at.top(); y <= at.bottom(); ++y) {
-            const uchar* from = src.constScanLine(y - photoAt.y()) + 3 * (at.left() - photoAt.x());
-            std::copy(from, from + 3 * at.width(), out.scanLine(y) + 3 * at.left());
+        const qint64 left = std::max<qint64>(0, photoAt.x());
+        const qint64 top = std::max<qint64>(0, photoAt.y());
+        const qint64 right = std::min<qint64>(width, qint64(photoAt.x()) + photo.width());
+        const qint64 bottom = std::min<qint64>(height, qint64(photoAt.y()) + photo.height());
+        if (left < right && top < bottom) {
+            const int x0 = int(left);
+            const int dx = int(left - photoAt.x());
+            const int n = int(right - left);
+            if (photo.hasAlphaChannel()) {
+                // Blended over what lies under it by its own opacity.
+                const QImage src = photo.convertToFormat(QImage::Format_RGBA8888);
+                for (int y = int(top); y < int(bottom); ++y) {
+                    const uchar* from = src.constScanLine(y - photoAt.y()) + 4 * dx;
+                    uchar* row = out.scanLine(y) + 3 * x0;
+                    for (int x = 0; x < n; ++x) {
+                        const int cover = from[4 * x + 3];
+                        for (int c = 0; c < 3; ++c)
+                            row[3 * x + c] = blend(from[4 * x + c], row[3 * x + c], cover);
+                    }
+                }
+            } else {
+                const QImage src = rgb888(photo);
+                for (int y = int(top); y < int(bottom); ++y) {
+                    const uchar* from = src.constScanLine(y - photoAt.y()) + 3 * dx;
+                    std::copy(from, from + 3 * n, out.scanLine(y) + 3 * x0);
+                }
+            }
         }
     }
 
@@ -132,14 +161,9 @@ QImage MergeLayers(const QImage& background, const QImage& photo, QPoint photoAt
         uchar* row = out.scanLine(y);
         const uchar* t = top.constScanLine(y);
         const uchar* a = opacity.constScanLine(y);
-        for (int x = 0; x < w; ++x) {
-            const int cover = a[x];
-            const int under = 255 - cover;
-            for (int c = 0; c < 3; ++c) {
-                const int i = 3 * x + c;
-                row[i] = uchar((t[i] * cover + row[i] * under + 127) / 255);
-            }
-        }
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                row[3 * x + c] = blend(t[3 * x + c], row[3 * x + c], a[x]);
     }
     return out;
 }

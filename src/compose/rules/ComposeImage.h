@@ -36,7 +36,8 @@ QImage MaskAlpha(const QImage& mask, QSize templateSize);
 
 // The three layers merged and cut to the background's rectangle: the
 // background, the photo over it with its top left at `photoAt` (whatever lies
-// outside the background dropped), and the template at (0, 0) over both with
+// outside the background dropped; a photo with an alpha channel blended by
+// its opacity), and the template at (0, 0) over both with
 // `alpha` (Grayscale8, the template's size) as its opacity. The result has
 // the background's size, in Format_RGB888; a null photo leaves the background
 // under the template.

@@ -35,8 +35,8 @@ QString ProductWord(bool cardsMode)
 
 bool SafeTemplatePart(const QString& name)
 {
-    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
-           !name.contains(QLatin1String(".."));
+    return !name.isEmpty() && !name.startsWith(QLatin1Char(':')) && !name.contains(QLatin1Char('/')) &&
+           !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1String(".."));
 }
 
 QString TemplateName(const QString& file)

@@ -13,8 +13,9 @@ QString TemplateFolderName(bool cardsMode);
 // The product word of the caption: "KARTKA" or "KALEND".
 QString ProductWord(bool cardsMode);
 
-// A format or template name that stays inside its folder: not empty and
-// holding no "/", "\" or "..".
+// A format or template name that stays inside its folder: not empty,
+// holding no "/", "\" or "..", and not starting with ":" (Qt reads such a
+// name as one of the program's built-in resources).
 bool SafeTemplatePart(const QString& name);
 
 // The template's name from its file: without the folder, less the last four

@@ -114,6 +114,23 @@ std::optional<int> PlacedWidth(int photoWidth, int designWidth, int refWidth)
     return int(std::clamp(w, 1.0, 1.0e6));
 }
 
+bool UsableDesign(const GadgetDesign& design)
+{
+    auto within = [](qint32 v) { return v >= -kMaxPhotoOffset && v <= kMaxPhotoOffset; };
+    return design.RefWidth > 0 && within(design.PhotoX) && within(design.PhotoY) && design.FirstPrice.value >= 0 &&
+           design.NextPrice.value >= 0;
+}
+
+QPoint MovedOffset(QPoint at, qint64 dx, qint64 dy)
+{
+    auto moved = [](qint64 v, qint64 by) {
+        // Both stay far inside 64 bits: |v| <= 2^31, |by| is clamped first.
+        by = std::clamp<qint64>(by, -2 * qint64(kMaxPhotoOffset), 2 * qint64(kMaxPhotoOffset));
+        return int(std::clamp<qint64>(v + by, -kMaxPhotoOffset, kMaxPhotoOffset));
+    };
+    return QPoint(moved(at.x(), dx), moved(at.y(), dy));
+}
+
 std::optional<QSize> PlacedSize(QSize photo, int designWidth, int refWidth)
 {
     if (photo.isEmpty())
@@ -133,6 +150,26 @@ int ZoomedWidth(int baseWidth, int zoom)
     return std::max(1, baseWidth + 10 * zoom);
 }
 
+std::optional<QSize> ZoomedSize(QSize placed, int zoom)
+{
+    if (placed.isEmpty())
+        return std::nullopt;
+    const qint64 width = ZoomedWidth(placed.width(), zoom);
+    // In 64 bits: a tall, narrow photo widened 1500 px would overflow an int.
+    const qint64 height = std::max<qint64>(1, qint64(placed.height()) * width / placed.width());
+    if (width * height > kMaxPlacedPixels)
+        return std::nullopt;
+    return QSize(int(width), int(height));
+}
+
+int CappedZoom(QSize placed, int zoom)
+{
+    zoom = std::clamp(zoom, kZoomMin, kZoomMax);
+    while (zoom > 0 && !ZoomedSize(placed, zoom))
+        --zoom;
+    return zoom;
+}
+
 int HeightInProportion(int width, int height, int newWidth)
 {
     if (width <= 0)
@@ -149,7 +186,5 @@ QImage ProductImage(const QImage& design, const QImage& alpha, const QImage& pho
 {
     if (design.isNull())
         return {};
-    QImage white(design.size(), QImage::Format_RGB888);
-    white.fill(Qt::white);
-    return MergeLayers(white, photo, photoAt, design, alpha);
+    return MergeLayers(design, photo, photoAt, design, alpha);
 }

@@ -50,10 +50,20 @@ inline const QString kGadgetCatalogueFile = QStringLiteral("katalog.xml");
 //           maska="w_maska.png" szerokosc="1000" x="10" y="-20"
 //           cena="12.50" nastepna="8.00"/>
 //   </gadzety>
-// Picture names are files of the folder (no "/", "\" or ".."). A category or
-// design with a missing or bad field is left out; a missing or damaged
-// catalogue gives an empty one.
+// Picture names are files of the folder (no "/", "\" or "..", no leading
+// ":"). A category or design with a missing or bad field is left out; a
+// missing or damaged catalogue gives an empty one.
 GadgetCatalogue ReadGadgetCatalogue(const QString& folder);
+
+// The farthest the photo may lie from the design's origin on either axis, in
+// design pixels: a catalogue position beyond it refuses the design, and the
+// move cross and the mouse stop there.
+inline constexpr int kMaxPhotoOffset = 1'000'000;
+// True when a design of the catalogue can be shown: a positive RefWidth, the
+// photo's position within kMaxPhotoOffset, and no negative price.
+bool UsableDesign(const GadgetDesign& design);
+// `at` moved by (dx, dy), each coordinate stopped at +-kMaxPhotoOffset.
+QPoint MovedOffset(QPoint at, qint64 dx, qint64 dy);
 
 // A price written as decimal text ("12.50", "12,5", "-3"): at most four
 // decimals, either separator. Nullopt for anything else, empty text included.
@@ -76,6 +86,14 @@ std::optional<QSize> PlacedSize(QSize photo, int designWidth, int refWidth);
 int ZoomedWidth(int baseWidth, int zoom);
 inline constexpr int kZoomMin = -150;
 inline constexpr int kZoomMax = 150;
+// The photo layer's size at a zoom position: ZoomedWidth, the height in
+// proportion to `placed`. Nullopt when it would hold more than
+// kMaxPlacedPixels.
+std::optional<QSize> ZoomedSize(QSize placed, int zoom);
+// The zoom position to apply when `zoom` is asked for: `zoom` itself when
+// its layer stays within kMaxPlacedPixels, else the largest position below
+// it whose layer does (0, the placed size, always does).
+int CappedZoom(QSize placed, int zoom);
 // The height in proportion to a new width, at least 1.
 int HeightInProportion(int width, int height, int newWidth);
 
@@ -83,7 +101,9 @@ int HeightInProportion(int width, int height, int newWidth);
 // ticks 1 to 5, then 5 + 5 x (ticks div 5).
 int MoveStep(int ticks);
 
-// The product: the design (its opacity from `alpha`, Grayscale8 at the
-// design's size) over the photo laid at `photoAt`, cut to the design's
-// rectangle; white where neither covers. Always the design's size, RGB888.
+// The product as the designer's view draws it: the design picture, the photo
+// laid over it at `photoAt` (blended by its own opacity, when it has any),
+// and the design again on top with `alpha` (Grayscale8 at the design's size)
+// as its opacity; cut to the design's rectangle. Where the photo does not
+// lie, the design picture shows. Always the design's size, RGB888.
 QImage ProductImage(const QImage& design, const QImage& alpha, const QImage& photo, QPoint photoAt);

@@ -949,8 +949,10 @@ void ThumbList::moveCurrentBy(int key)
     current_ = anchor_ = items_[size_t(target)].get();
     scrollToItem(target);
     repaintItems();
-    if (differs(before))
+    if (differs(before)) {
         emit imageSelect(target);
+        emit keySelect(target);
+    }
 }
 
 // --- geometry ------------------------------------------------------------------

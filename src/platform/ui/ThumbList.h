@@ -58,6 +58,8 @@ enum class Caption { Top = 0, Info = 1, Bottom = 2 };
 //  - A plain press on an item that is one of several selected keeps the
 //    selection (so it can be dragged); the release without a drag then leaves
 //    that item alone selected and reports imageSelect for it.
+//  - keySelect(i) follows imageSelect when a key moved the selection to i
+//    (the keyboard's counterpart of imageClick).
 //  - imageClick(i) comes on the release (i: the item under the press, -1 for
 //    none), before mouseUp; imageDoubleClick(i) comes before the second mouseDown.
 //  - Ctrl toggles an item, Shift selects the grid rectangle (rows x columns)
@@ -256,6 +258,7 @@ public:
 signals:
     void imageSelect(int index);
     void imageClick(int index);
+    void keySelect(int index);
     void imageDoubleClick(int index);
     void keyDown(QKeyEvent* event);
     void keyUp(QKeyEvent* event);

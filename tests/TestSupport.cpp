@@ -85,4 +85,33 @@ QImage photoImage(QSize size, int seed, int low, int high)
     return img;
 }
 
+QByteArray spoiltJpeg(const QByteArray& jpeg, JpegFault fault)
+{
+    const qsizetype sos = jpeg.indexOf("\xFF\xDA");
+    if (sos < 0 || !jpeg.endsWith("\xFF\xD9"))
+        return {};
+    const qsizetype data = sos + 2 + ((uchar(jpeg[sos + 2]) << 8) | uchar(jpeg[sos + 3]));
+    const qsizetype end = jpeg.size() - 2;
+    // A place in the coded data that does not follow a 0xFF, so nothing
+    // put there joins it into a marker.
+    qsizetype mid = data + (end - data) / 2;
+    while (uchar(jpeg[mid - 1]) == 0xFF)
+        ++mid;
+    switch (fault) {
+    case JpegFault::StrayBytes:
+        return jpeg.left(sos) + "stray" + jpeg.mid(sos);
+    case JpegFault::CutShort:
+        return jpeg.left(mid);
+    case JpegFault::ClosedEarly:
+        return jpeg.left(mid) + "\xFF\xD9";
+    case JpegFault::BadCode: {
+        // Stuffed 0xFF bytes: 32 one bits, longer than any code.
+        QByteArray spoilt = jpeg;
+        spoilt.replace(mid, 8, QByteArray("\xFF\x00\xFF\x00\xFF\x00\xFF\x00", 8));
+        return spoilt;
+    }
+    }
+    return {};
+}
+
 } // namespace zk::test

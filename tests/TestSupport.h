@@ -53,7 +53,7 @@ enum class JpegFault {
     StrayBytes,  // a few bytes between two segments
     CutShort,    // the file ends in the middle of its coded data
     ClosedEarly, // the coded data ends half-way, the file's end marker follows
-    BadCode,     // coded data that no Huffman code reads, in the middle
+    BadCode,     // coded data that no Huffman code reads, near the end
 };
 QByteArray spoiltJpeg(const QByteArray& jpeg, JpegFault fault);
 

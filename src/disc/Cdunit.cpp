@@ -305,7 +305,7 @@ bool TFCD::addPhoto(const DiscOrder& order, const OrderPlace& place, size_t i, c
     }
 
     if (convert) {
-        const std::optional<zk::DecodedImage> image = zk::loadImage(photo.path);
+        const std::optional<zk::DecodedImage> image = zk::loadIntactImage(photo.path);
         if (!image || image->image.isNull()) {
             abandon(kInvalidFile + name);
             return false;

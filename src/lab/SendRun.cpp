@@ -184,7 +184,7 @@ SendRun::Prepared SendRun::prepareOne(int k)
     }
 
     if (convert) {
-        const std::optional<zk::DecodedImage> image = zk::loadImage(photo.path);
+        const std::optional<zk::DecodedImage> image = zk::loadIntactImage(photo.path);
         if (!image || image->image.isNull())
             return Prepared::Unreadable;
         if (!zk::saveJpeg(image->image, 96, names->workingCopy))

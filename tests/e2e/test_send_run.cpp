@@ -205,6 +205,9 @@ TEST_F(SendRunTest, AnUnreadablePhotoStopsTheRunBeforeTheUpload)
     } cases[] = {
         {"a PNG that is not a picture", "broken.png", "not a picture at all"},
         {"a JPEG that is not one", "broken.jpg", "\x89PNG but named .jpg"},
+        {"a JPEG to convert that is cut short", "cut.jpeg",
+         zk::test::spoiltJpeg(zk::encodeJpeg(zk::test::photoImage({320, 240}, 6), 90).value(),
+                              zk::test::JpegFault::CutShort)},
         {"a photo that is gone", "gone.png", {}},
     };
     for (const Case& c : cases) {

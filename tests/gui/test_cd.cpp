@@ -298,6 +298,16 @@ TEST_F(DiscWindow, EveryBurnThatEndsWithoutADiscLeavesTheWindowReadyForAnotherTr
          },
          {},
          QString::fromUtf8("Nieprawidłowy plik: zly.png")},
+        {"a JPEG to convert that is cut short",
+         [](DiscWindow& t) {
+             const QString cut = t.home.file("zdjecia/ciete.jpeg");
+             const QByteArray jpeg = zk::encodeJpeg(zk::test::photoImage({320, 240}, 1), 90).value();
+             zk::test::writeAll(cut, zk::test::spoiltJpeg(jpeg, zk::test::JpegFault::CutShort));
+             t.host->order.photos.push_back({cut, "10x15 matowy", "Liczba kopii: 1", false});
+         },
+         {},
+         QString::fromUtf8("Nieprawidłowy plik: ciete.jpeg"),
+         [](DiscWindow& t) { QFile::remove(t.home.file("zdjecia/ciete.jpeg")); }},
         {"a missing JPEG",
          [](DiscWindow& t) {
              t.host->order.photos.push_back(

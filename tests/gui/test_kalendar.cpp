@@ -413,6 +413,21 @@ TEST_F(Kalendar, AMissingOrUnreadableTemplateRefusesAddAndNext)
     }
 }
 
+TEST_F(Kalendar, APhotoCutShortIsRefusedAtOpening)
+{
+    // Its filled-in part would print grey: the photo part stays empty.
+    zk::test::writeAll(order->photo,
+                       zk::test::spoiltJpeg(zk::test::readAll(order->photo), zk::test::JpegFault::CutShort));
+    QStringList atOpen;
+    bool photoPartEmpty = false;
+    run([&] {
+        atOpen = messages;
+        photoPartEmpty = kal.Obraz->isEmpty();
+    });
+    EXPECT_EQ(atOpen, QStringList{QString::fromUtf8("Nieprawidłowy plik.")});
+    EXPECT_TRUE(photoPartEmpty);
+}
+
 TEST_F(Kalendar, NamesThatWouldLeaveTheirFolderAreRefused)
 {
     // A template beside the format folder that a "../" would reach.

@@ -2,6 +2,9 @@
 #include "compose/rules/PhotoOps.h"
 #include "lab/rules/TempNames.h"
 #include "order/rules/AutoLevels.h"
+#include "platform/image/Codecs.h"
+
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QPainter>
@@ -418,6 +421,9 @@ TEST(LoadEditPhoto, FullSizeTwentyFourBitWithLevelsOnRequest)
     bad.write("not a photo");
     bad.close();
     EXPECT_FALSE(LoadEditPhoto(dir.filePath("bad.jpg"), true));
+    const QByteArray jpeg = zk::encodeJpeg(dull, 90).value();
+    zk::test::writeAll(dir.filePath("cut.jpg"), zk::test::spoiltJpeg(jpeg, zk::test::JpegFault::CutShort));
+    EXPECT_FALSE(LoadEditPhoto(dir.filePath("cut.jpg"), false));
 }
 
 } // namespace

@@ -158,7 +158,7 @@ std::optional<QString> EditedCopyPath(const QString& tempDir, const QString& pho
 
 std::optional<QImage> LoadEditPhoto(const QString& path, bool autoLevels)
 {
-    auto decoded = zk::loadImage(path);
+    auto decoded = zk::loadIntactImage(path);
     if (!decoded || decoded->image.isNull())
         return std::nullopt;
     QImage photo = ToEditable(decoded->image);

@@ -107,7 +107,7 @@ std::optional<QString> EditedCopyPath(const QString& tempDir, const QString& pho
 
 // The photo of a file as the editor works on it: full size, 24-bit, transparent
 // pixels on white; with `autoLevels` the automatic levels correction applied.
-// Nullopt when the file cannot be read.
+// Nullopt when the file cannot be read or is a damaged JPEG (loadIntactImage).
 std::optional<QImage> LoadEditPhoto(const QString& path, bool autoLevels);
 
 } // namespace compose

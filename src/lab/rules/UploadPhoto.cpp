@@ -64,6 +64,11 @@ UploadPhoto PrepareUploadPhoto(const UploadPhotoJob& job)
         out.error = QStringLiteral("not a readable JPEG: ") + name;
         return out;
     }
+    // Encoded again, the pixels the decoder filled in would print grey.
+    if (decoded->damaged && (limit || levels)) {
+        out.error = QStringLiteral("a damaged JPEG: ") + name;
+        return out;
+    }
     QImage image = std::move(decoded->image);
     decoded.reset();
 

@@ -6,6 +6,7 @@
 #include "platform/Files.h"
 #include "platform/Guarded.h"
 #include "platform/image/Codecs.h"
+#include "platform/image/ExifThumbnail.h"
 #include "platform/ui/Messages.h"
 #include "widgets/Panels.h"
 
@@ -310,7 +311,7 @@ bool TFCD::addPhoto(const DiscOrder& order, const OrderPlace& place, size_t i, c
             abandon(kInvalidFile + name);
             return false;
         }
-        if (!zk::saveJpeg(image->image, kJpegQuality, names->workingCopy)) {
+        if (!zk::saveJpeg(image->image, kJpegQuality, names->workingCopy, zk::readJpegOrientation(photo.path))) {
             abandon(kBurnFailed + QStringLiteral("nie można zapisać pliku ") + names->workingCopy);
             return false;
         }

@@ -8,6 +8,7 @@
 #include "platform/Files.h"
 #include "platform/Guarded.h"
 #include "platform/image/Codecs.h"
+#include "platform/image/ExifThumbnail.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -187,7 +188,7 @@ SendRun::Prepared SendRun::prepareOne(int k)
         const std::optional<zk::DecodedImage> image = zk::loadIntactImage(photo.path);
         if (!image || image->image.isNull())
             return Prepared::Unreadable;
-        if (!zk::saveJpeg(image->image, 96, names->workingCopy))
+        if (!zk::saveJpeg(image->image, 96, names->workingCopy, zk::readJpegOrientation(photo.path)))
             return Prepared::Unreadable;
         moveItem(k, names->workingCopy);
         return Prepared::Done;

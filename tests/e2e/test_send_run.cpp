@@ -245,6 +245,19 @@ TEST_F(SendRunTest, WhatIsEncodedAgainKeepsTheOrientationAndNeverComesFromADamag
     }
 }
 
+TEST_F(SendRunTest, AJpegConvertedForItsNameKeepsItsOrientation)
+{
+    // x.jpeg is converted (its last four characters are not .jpg) and then goes up as it is.
+    const QString x = home.file("photos/x.jpeg");
+    zk::test::writeAll(x, zk::encodeJpeg(zk::test::photoImage({320, 240}, 8), 90, 6).value());
+    addPhoto(x, "10x15", 1);
+    startSend();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(zk::readJpegOrientation(home.file("Temp/x..jpg")), 6);
+    ASSERT_EQ(server.uploads().size(), 1u);
+    EXPECT_EQ(zk::jpegOrientation(QByteArray::fromStdString(server.uploads().front().photo)), 6);
+}
+
 TEST_F(SendRunTest, AnUnreadablePhotoStopsTheRunBeforeTheUpload)
 {
     struct Case {

@@ -248,8 +248,13 @@ void SendRun::end()
     const int total = t_.State.PhotoCount;
     const bool closeAfterSend = t_.State.CloseAfterSend;
     SendView* view = job_.view;
-    t_.Synchronize([context = job_.context, view, total, closeAfterSend] {
-        if (context && view)
-            view->sendRunEnded(total, closeAfterSend);
+    // A photo the upload could not read stays named on the status line, so the
+    // customer knows which one is held back.
+    t_.Synchronize([context = job_.context, view, total, closeAfterSend, reason = brokenOff_] {
+        if (!context || !view)
+            return;
+        view->sendRunEnded(total, closeAfterSend);
+        if (!reason.isEmpty())
+            view->sendStatus(reason);
     });
 }

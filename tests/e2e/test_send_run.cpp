@@ -448,7 +448,12 @@ TEST_F(SendRunTest, AnUploadThatCannotGoOnEndsTheRunAsItsCaseWants)
         QStringList sent;
     } cases[] = {
         // Its header reads, so the preparation takes it; its image does not decode.
-        {"a photo only the upload finds damaged", false, kFinished, QString::fromUtf8("zakończ"), {}, {"good.jpg"}},
+        {"a photo only the upload finds damaged",
+         false,
+         QString::fromUtf8("Nieprawidłowy plik: tables.jpg"),
+         QString::fromUtf8("zakończ"),
+         {},
+         {"good.jpg"}},
         // The run ends at once, without its end.
         {"a damaged serwery.xml",
          true,

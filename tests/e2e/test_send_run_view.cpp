@@ -208,11 +208,13 @@ TEST_F(SendRunView, ADamagedPhotoThatWouldBeLimitedIsNamedAndNeverSent)
     send({sourcePhoto(stray, "10x15", 1), sourcePhoto(cut, "10x15", 1), sourcePhoto(whole, "10x15", 1)});
     ASSERT_FALSE(HasFatalFailure());
 
-    // The cut photo broke the upload off under its name, before anything of it went.
-    ASSERT_GE(view.calls.size(), 3);
-    EXPECT_EQ(view.calls.mid(view.calls.size() - 3),
+    // The cut photo broke the upload off under its name, before anything of it
+    // went, and its name stays on the status line after the run's end.
+    ASSERT_GE(view.calls.size(), 4);
+    EXPECT_EQ(view.calls.mid(view.calls.size() - 4),
               (QStringList{QString::fromUtf8("status Przygotowywanie zdjęcia do wysłania..."),
-                           QString::fromUtf8("status Nieprawidłowy plik: cut.jpg"), "ended 3 0"}));
+                           QString::fromUtf8("status Nieprawidłowy plik: cut.jpg"), "ended 3 0",
+                           QString::fromUtf8("status Nieprawidłowy plik: cut.jpg")}));
     EXPECT_EQ(view.calls.filter("accepted "), QStringList{"accepted " + stray});
     EXPECT_FALSE(dm.SendFinished);
     // The lab has the photo with stray bytes, limited and whole, and nothing else.

@@ -85,4 +85,42 @@ QImage photoImage(QSize size, int seed, int low, int high)
     return img;
 }
 
+QByteArray spoiltJpeg(const QByteArray& jpeg, JpegFault fault)
+{
+    const qsizetype sos = jpeg.indexOf("\xFF\xDA");
+    if (sos < 0 || !jpeg.endsWith("\xFF\xD9"))
+        return {};
+    const qsizetype data = sos + 2 + ((uchar(jpeg[sos + 2]) << 8) | uchar(jpeg[sos + 3]));
+    const qsizetype end = jpeg.size() - 2;
+    // Places in the coded data that do not follow a 0xFF, so nothing put
+    // there joins it into a marker: half-way, and near the end, where
+    // libjpeg-turbo decodes with the care that notices a bad code (its fast
+    // path, taken while kilobytes lie ahead, reads one as zeros unreported).
+    const auto after = [&jpeg](qsizetype at) {
+        while (uchar(jpeg[at - 1]) == 0xFF)
+            ++at;
+        return at;
+    };
+    const qsizetype mid = after(data + (end - data) / 2);
+    const qsizetype late = after(std::max(mid, end - 600));
+    switch (fault) {
+    case JpegFault::StrayBytes:
+        return jpeg.left(sos) + "stray" + jpeg.mid(sos);
+    case JpegFault::CutShort:
+        return jpeg.left(mid);
+    case JpegFault::ClosedEarly:
+        return jpeg.left(mid) + "\xFF\xD9";
+    case JpegFault::BadCode: {
+        // Stuffed 0xFF bytes: 128 one bits, where any code is 16 at most.
+        QByteArray spoilt = jpeg;
+        QByteArray ones;
+        for (int i = 0; i < 16; ++i)
+            ones.append("\xFF\x00", 2);
+        spoilt.replace(late, ones.size(), ones);
+        return spoilt;
+    }
+    }
+    return {};
+}
+
 } // namespace zk::test

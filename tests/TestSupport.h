@@ -46,6 +46,17 @@ template <typename Change> void editEdition(Change change)
 // narrower range than 0..255 leaves automatic levels something to stretch.
 QImage photoImage(QSize size, int seed, int low = 0, int high = 255);
 
+// The bytes of a whole baseline JPEG spoilt as cards, copies and downloads
+// spoil them. Stray bytes between two segments (before the scan) cost no
+// pixel; the others leave the decoder pixels to fill in.
+enum class JpegFault {
+    StrayBytes,  // a few bytes between two segments
+    CutShort,    // the file ends in the middle of its coded data
+    ClosedEarly, // the coded data ends half-way, the file's end marker follows
+    BadCode,     // coded data that no Huffman code reads, near the end
+};
+QByteArray spoiltJpeg(const QByteArray& jpeg, JpegFault fault);
+
 // A port on 127.0.0.1 that nobody listens on: a connection to it is refused.
 int closedPort();
 

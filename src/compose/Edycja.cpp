@@ -10,6 +10,7 @@
 #include "platform/Files.h"
 #include "platform/Guarded.h"
 #include "platform/image/Codecs.h"
+#include "platform/image/ExifThumbnail.h"
 #include "platform/image/Resample.h"
 #include "platform/ui/Aside.h"
 #include "platform/ui/ImageView.h"
@@ -614,7 +615,7 @@ void TFEdit::operation(EditOp op)
         });
         if (!result.isNull())
             display_ = shown;
-        edit_.finishOp(std::move(result));
+        edit_.finishOp(std::move(result), compose::EditOpQuarterTurns(op));
         Modified = true;
         showPhoto();
         FileLab->clear();
@@ -755,10 +756,12 @@ bool TFEdit::save()
         return false;
     }
     const QImage photo = edit_.photo();
+    // Pixels standing as in the file loaded keep its orientation; turned ones stand as the customer saw them.
+    const int orientation = edit_.turned() ? 0 : zk::readJpegOrientation(source);
     bool written = false;
     runWork([&](std::atomic<int>& percent) {
         const PhotoWriter& writer = photoWriter();
-        written = writer ? writer(photo, kJpegQuality, *path) : zk::saveJpeg(photo, kJpegQuality, *path);
+        written = writer ? writer(photo, kJpegQuality, *path) : zk::saveJpeg(photo, kJpegQuality, *path, orientation);
         percent = 100;
     });
     if (!written) {

@@ -100,7 +100,7 @@ std::optional<QImage> readUpright(const QString& path, QSize fitBox)
     QImageReader reader(path);
     const QImageIOHandler::Transformations t = reader.transformation();
     const bool turned = t & QImageIOHandler::TransformationRotate90;
-    const auto decoded = zk::loadImage(path, turned ? fitBox.transposed() : fitBox);
+    const auto decoded = zk::loadIntactImage(path, turned ? fitBox.transposed() : fitBox);
     if (!decoded || decoded->image.isNull())
         return std::nullopt;
     QImage img = decoded->image;

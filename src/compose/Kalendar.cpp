@@ -365,7 +365,7 @@ void TFKal::loadPhoto()
         qWarning("FKal: no photo selected");
         return;
     }
-    const auto decoded = zk::loadImage(file);
+    const auto decoded = zk::loadIntactImage(file);
     if (!decoded) {
         zk::ShowMessage(text(kBadPhoto));
         return;

@@ -6,6 +6,7 @@
 #include "platform/Files.h"
 #include "platform/Guarded.h"
 #include "platform/image/Codecs.h"
+#include "platform/image/ExifThumbnail.h"
 #include "platform/ui/Messages.h"
 #include "widgets/Panels.h"
 
@@ -305,12 +306,12 @@ bool TFCD::addPhoto(const DiscOrder& order, const OrderPlace& place, size_t i, c
     }
 
     if (convert) {
-        const std::optional<zk::DecodedImage> image = zk::loadImage(photo.path);
+        const std::optional<zk::DecodedImage> image = zk::loadIntactImage(photo.path);
         if (!image || image->image.isNull()) {
             abandon(kInvalidFile + name);
             return false;
         }
-        if (!zk::saveJpeg(image->image, kJpegQuality, names->workingCopy)) {
+        if (!zk::saveJpeg(image->image, kJpegQuality, names->workingCopy, zk::readJpegOrientation(photo.path))) {
             abandon(kBurnFailed + QStringLiteral("nie można zapisać pliku ") + names->workingCopy);
             return false;
         }

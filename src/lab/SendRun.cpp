@@ -8,6 +8,7 @@
 #include "platform/Files.h"
 #include "platform/Guarded.h"
 #include "platform/image/Codecs.h"
+#include "platform/image/ExifThumbnail.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -184,10 +185,10 @@ SendRun::Prepared SendRun::prepareOne(int k)
     }
 
     if (convert) {
-        const std::optional<zk::DecodedImage> image = zk::loadImage(photo.path);
+        const std::optional<zk::DecodedImage> image = zk::loadIntactImage(photo.path);
         if (!image || image->image.isNull())
             return Prepared::Unreadable;
-        if (!zk::saveJpeg(image->image, 96, names->workingCopy))
+        if (!zk::saveJpeg(image->image, 96, names->workingCopy, zk::readJpegOrientation(photo.path)))
             return Prepared::Unreadable;
         moveItem(k, names->workingCopy);
         return Prepared::Done;
@@ -247,8 +248,13 @@ void SendRun::end()
     const int total = t_.State.PhotoCount;
     const bool closeAfterSend = t_.State.CloseAfterSend;
     SendView* view = job_.view;
-    t_.Synchronize([context = job_.context, view, total, closeAfterSend] {
-        if (context && view)
-            view->sendRunEnded(total, closeAfterSend);
+    // A photo the upload could not read stays named on the status line, so the
+    // customer knows which one is held back.
+    t_.Synchronize([context = job_.context, view, total, closeAfterSend, reason = brokenOff_] {
+        if (!context || !view)
+            return;
+        view->sendRunEnded(total, closeAfterSend);
+        if (!reason.isEmpty())
+            view->sendStatus(reason);
     });
 }

@@ -105,6 +105,7 @@ private:
     int s_ = 0;                     // source index of queue item 0
     std::deque<QString> queue_;     // the queue's files, as the run has changed them
     std::vector<QString> surfaces_; // the surface value after each source photo
+    QString brokenOff_;             // why the upload broke off; shown after the run's end
 };
 
 template <class Fn> void SendRun::report(Fn fn) const

@@ -166,7 +166,8 @@ SendRun::Step SendRun::upload()
             // it is not. The upload breaks off and the run ends with its end
             // step, the photo still at the head of the queue.
             qWarning("SendRun: %s cannot be sent: %s", qPrintable(name), qPrintable(prepared.error));
-            status(QStringLiteral("Nieprawidłowy plik: ") + name);
+            brokenOff_ = QStringLiteral("Nieprawidłowy plik: ") + name;
+            status(brokenOff_);
             dm_.Uploading = false;
             t_.setTimings(std::move(timings));
             return Step::Go;

@@ -13,6 +13,7 @@
 #include "lab/Leci.h"
 #include "lab/rules/OrderDescription.h"
 #include "platform/image/Codecs.h"
+#include "platform/image/ExifThumbnail.h"
 #include "platform/text/Win1250.h"
 #include "platform/ui/Messages.h"
 #include "widgets/Questions.h"
@@ -487,6 +488,55 @@ TEST_F(OrderRoad, APhotoEditedInTheFormatWindowGoesToTheLabAsItsEditedCopy)
     ASSERT_EQ(folders.size(), 1);
     EXPECT_EQ(bytesOf(home.file("Archiwum/" + folders.front() + "/a0.jpg")), upload->photo);
     EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(' ').toStdString();
+}
+
+TEST_F(OrderRoad, APhotoKeepsItsOrientationOnTheWayToTheLabUnlessTheEditorTurnedIt)
+{
+    // A camera's portrait photo: stored 3000 x 2000 with orientation 6, three
+    // times over: ordered as it is, turned once in the editor, made grey there.
+    const QByteArray photo = zk::encodeJpeg(zk::test::photoImage({3000, 2000}, 5), 90, 6).value();
+    for (const char* name : {"o.jpg", "t.jpg", "g.jpg"})
+        zk::test::writeAll(photos.filePath(name), photo);
+    addPhotosFolder(3);
+    ASSERT_EQ(A->Multi->count(), 3);
+    beforeFormats = [] {
+        editPhoto("t.jpg");
+        editPhoto("g.jpg");
+    };
+    int openings = 0;
+    inEditor = [&openings] {
+        press(openings++ == 0 ? FEdit->EZ90 : FEdit->BW);
+        press(FEdit->DalejBtn);
+    };
+    wishes = {{"o.jpg", "matowy", "10x15", 1}, {"t0.jpg", "matowy", "10x15", 1}, {"g0.jpg", "matowy", "10x15", 1}};
+
+    A->DalejBtnClick();
+
+    EXPECT_EQ(openings, 2);
+    EXPECT_EQ(sentCount, QString::fromUtf8("Wysłano: 3 z 3"));
+    const struct {
+        const char* file;
+        QSize size;
+        int orientation; // 0: no orientation tag
+    } expected[] = {
+        {"o.jpg", {1650, 1100}, 6},
+        {"t0.jpg", {1100, 1650}, 0},
+        {"g0.jpg", {1650, 1100}, 6},
+    };
+    const std::vector<labsim::Upload> uploads = server->uploads();
+    ASSERT_EQ(uploads.size(), 3u);
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.file);
+        const labsim::Upload* upload = nullptr;
+        for (const labsim::Upload& u : uploads)
+            if (QString::fromStdString(u.name).endsWith(QString("_") + e.file))
+                upload = &u;
+        ASSERT_TRUE(upload);
+        EXPECT_EQ(jpegSize(upload->photo), e.size);
+        EXPECT_EQ(zk::jpegOrientation(QByteArray::fromStdString(upload->photo)), e.orientation);
+        ASSERT_TRUE(upload->thumb);
+        EXPECT_EQ(zk::jpegOrientation(QByteArray::fromStdString(*upload->thumb)), e.orientation);
+    }
 }
 
 } // namespace

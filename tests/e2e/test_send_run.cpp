@@ -8,6 +8,7 @@
 #include "lab/SendRun.h"
 #include "lab/rules/OrderDescription.h"
 #include "lab/rules/UploadPhoto.h"
+#include "platform/image/ExifThumbnail.h"
 
 #include <QProgressBar>
 
@@ -196,6 +197,67 @@ TEST_F(SendRunTest, PhotosAreLimitedAndGetTheirThumbnails)
     EXPECT_FALSE(p.thumbnail);
 }
 
+TEST_F(SendRunTest, WhatIsEncodedAgainKeepsTheOrientationAndNeverComesFromADamagedPhoto)
+{
+    using zk::test::JpegFault;
+    struct Case {
+        const char* what;
+        const char* format;
+        QSize size;
+        bool levels;
+        int orientation;                // 0: no EXIF
+        std::optional<JpegFault> fault; // the file spoilt so
+        bool ok;
+        bool asItIs; // the file goes up byte for byte
+    } cases[] = {
+        {"limited", "10x15", {3000, 2000}, false, 6, {}, true, false},
+        {"levelled", "20x30", {800, 600}, true, 3, {}, true, false},
+        {"byte for byte", "20x30", {3000, 2000}, false, 8, {}, true, true},
+        {"without EXIF", "10x15", {3000, 2000}, false, 0, {}, true, false},
+        {"limited, cut short", "10x15", {3000, 2000}, false, 6, JpegFault::CutShort, false, false},
+        {"levelled, a bad code", "20x30", {800, 600}, true, 0, JpegFault::BadCode, false, false},
+        {"limited, stray bytes", "10x15", {3000, 2000}, false, 6, JpegFault::StrayBytes, true, false},
+        {"byte for byte, cut short", "20x30", {3000, 2000}, false, 0, JpegFault::CutShort, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes = zk::encodeJpeg(zk::test::photoImage(c.size, 7, 40, 200), 90, c.orientation).value();
+        if (c.fault)
+            bytes = zk::test::spoiltJpeg(bytes, *c.fault);
+        const QString path = home.file("photos/o.jpg");
+        zk::test::writeAll(path, bytes);
+        const UploadPhoto p = PrepareUploadPhoto({path, c.format, c.levels, false});
+        ASSERT_EQ(p.ok(), c.ok) << p.error.toStdString();
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(p.photo == bytes, c.asItIs);
+        EXPECT_EQ(zk::jpegOrientation(p.photo), c.orientation);
+        ASSERT_TRUE(p.thumbnail);
+        EXPECT_EQ(zk::jpegOrientation(*p.thumbnail), c.orientation);
+        if (!c.asItIs && !c.levels) {
+            // The last pixel is the photo's (red and green near 200), not the decoder's grey.
+            const auto sent = zk::decodeJpeg(p.photo);
+            ASSERT_TRUE(sent);
+            const QRgb last = sent->image.pixel(sent->image.width() - 1, sent->image.height() - 1);
+            EXPECT_GT(qRed(last), 180);
+            EXPECT_GT(qGreen(last), 180);
+        }
+    }
+}
+
+TEST_F(SendRunTest, AJpegConvertedForItsNameKeepsItsOrientation)
+{
+    // x.jpeg is converted (its last four characters are not .jpg) and then goes up as it is.
+    const QString x = home.file("photos/x.jpeg");
+    zk::test::writeAll(x, zk::encodeJpeg(zk::test::photoImage({320, 240}, 8), 90, 6).value());
+    addPhoto(x, "10x15", 1);
+    startSend();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(zk::readJpegOrientation(home.file("Temp/x..jpg")), 6);
+    ASSERT_EQ(server.uploads().size(), 1u);
+    EXPECT_EQ(zk::jpegOrientation(QByteArray::fromStdString(server.uploads().front().photo)), 6);
+}
+
 TEST_F(SendRunTest, AnUnreadablePhotoStopsTheRunBeforeTheUpload)
 {
     struct Case {
@@ -205,6 +267,9 @@ TEST_F(SendRunTest, AnUnreadablePhotoStopsTheRunBeforeTheUpload)
     } cases[] = {
         {"a PNG that is not a picture", "broken.png", "not a picture at all"},
         {"a JPEG that is not one", "broken.jpg", "\x89PNG but named .jpg"},
+        {"a JPEG to convert that is cut short", "cut.jpeg",
+         zk::test::spoiltJpeg(zk::encodeJpeg(zk::test::photoImage({320, 240}, 6), 90).value(),
+                              zk::test::JpegFault::CutShort)},
         {"a photo that is gone", "gone.png", {}},
     };
     for (const Case& c : cases) {
@@ -383,7 +448,12 @@ TEST_F(SendRunTest, AnUploadThatCannotGoOnEndsTheRunAsItsCaseWants)
         QStringList sent;
     } cases[] = {
         // Its header reads, so the preparation takes it; its image does not decode.
-        {"a photo only the upload finds damaged", false, kFinished, QString::fromUtf8("zakończ"), {}, {"good.jpg"}},
+        {"a photo only the upload finds damaged",
+         false,
+         QString::fromUtf8("Nieprawidłowy plik: tables.jpg"),
+         QString::fromUtf8("zakończ"),
+         {},
+         {"good.jpg"}},
         // The run ends at once, without its end.
         {"a damaged serwery.xml",
          true,

@@ -71,52 +71,76 @@ std::vector<std::string> field(const labsim::Upload& u, const std::string& name)
     return {"<missing>"};
 }
 
-} // namespace
+// The test lab server, a program folder with its server list and a photos
+// folder, a data module, a recording view and the sending thread.
+class SendRunView : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        zk::test::writeAll(data.path() + "/users.txt", "demo:demo\n");
+        const int port = server.start();
+        ASSERT_GT(port, 0);
+        qputenv("ZENKAVO_LAB_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(port));
+        zk::test::writeAll(home.file("serwery.xml"),
+                           "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<serwery><lista>"
+                           "<serwer Adres=\"lab.invalid\" sciezka=\"/~proto3/\" port=\"80\" Nazwa=\"Lab\" prio=\"0\"/>"
+                           "</lista></serwery>\n");
+        QDir(home.path()).mkpath("photos");
+        dm.HTTP.setCredentials("demo", "demo");
+        dm.HTTP.setLimits(zk::test::shortLimits(2000ms, 5000ms));
+        dm.Session.NewOrderSession = true;
+        thread.setRetryPauses(1ms, 4ms);
+    }
 
-TEST(SendRunView, ARunReportsToItsViewInOrderAndWritesTheOrderSession)
-{
+    void TearDown() override
+    {
+        thread.TerminateAndWait();
+        server.stop();
+        qunsetenv("ZENKAVO_LAB_SERVER");
+    }
+
+    // A fresh send of the source photos, every one queued, to its end.
+    void send(std::vector<SourcePhoto> source)
+    {
+        thread.State.PrepareOrder = true;
+        SendJob job;
+        job.inputs.Caption = "Zenkavo Client 3.67p";
+        job.inputs.LabBrand = true;
+        job.inputs.ProgramVersion = 367;
+        job.inputs.NewOrderSession = true;
+        for (const SourcePhoto& p : source)
+            job.inputs.queue << p.path;
+        job.inputs.source = std::move(source);
+        job.view = &view;
+        job.context = &view;
+        job.dm = &dm;
+        thread.Resume(std::move(job));
+        // The run's end is its last report, and the thread waits for it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !thread.running(); }, 20000));
+        thread.TerminateAndWait();
+    }
+
     zk::test::TempHome home;
     QTemporaryDir data;
-    zk::test::writeAll(data.path() + "/users.txt", "demo:demo\n");
     labsim::Server server{data.path()};
-    const int port = server.start();
-    ASSERT_GT(port, 0);
-    qputenv("ZENKAVO_LAB_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(port));
-    zk::test::writeAll(home.file("serwery.xml"),
-                       "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<serwery><lista>"
-                       "<serwer Adres=\"lab.invalid\" sciezka=\"/~proto3/\" port=\"80\" Nazwa=\"Lab\" prio=\"0\"/>"
-                       "</lista></serwery>\n");
-    QDir(home.path()).mkpath("photos");
+    TDM dm;
+    RecordingView view;
+    TWysylanie thread;
+};
+
+} // namespace
+
+TEST_F(SendRunView, ARunReportsToItsViewInOrderAndWritesTheOrderSession)
+{
     const QString a = home.file("photos/a.jpg");
     zk::test::writeAll(a, *zk::encodeJpeg(zk::test::solidImage({320, 240}, Qt::darkCyan), 90));
     const QString b = home.file("photos/b.png");
     ASSERT_TRUE(zk::test::solidImage({200, 150}, Qt::darkRed).save(b, "PNG"));
     const QString bConverted = home.file("Temp/b.jpg");
-
-    TDM dm;
-    dm.HTTP.setCredentials("demo", "demo");
-    dm.HTTP.setLimits(zk::test::shortLimits(2000ms, 5000ms));
     dm.Session.SessionId = 99; // an earlier order's
-    dm.Session.NewOrderSession = true;
-    RecordingView view;
-    TWysylanie thread;
-    thread.setRetryPauses(1ms, 4ms);
-    thread.State.PrepareOrder = true;
 
-    SendJob job;
-    job.inputs.Caption = "Zenkavo Client 3.67p";
-    job.inputs.LabBrand = true;
-    job.inputs.ProgramVersion = 367;
-    job.inputs.NewOrderSession = true;
-    job.inputs.source = {sourcePhoto(a, QString::fromUtf8("10x15 błyszczący"), 2), sourcePhoto(b, "13x18", 1)};
-    job.inputs.queue = QStringList{a, b};
-    job.view = &view;
-    job.context = &view;
-    job.dm = &dm;
-    thread.Resume(std::move(job));
-    // The run's end is its last report, and the thread waits for it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !thread.running(); }, 20000));
-    thread.TerminateAndWait();
+    send({sourcePhoto(a, QString::fromUtf8("10x15 błyszczący"), 2), sourcePhoto(b, "13x18", 1)});
+    ASSERT_FALSE(HasFatalFailure());
 
     const QStringList expected{
         // The preparation: the JPEG goes as it is, the PNG as a converted copy.
@@ -166,7 +190,47 @@ TEST(SendRunView, ARunReportsToItsViewInOrderAndWritesTheOrderSession)
     EXPECT_FALSE(dm.Uploading);
     EXPECT_FALSE(thread.State.PrepareOrder);
     EXPECT_EQ(thread.State.PhotoCount, 2);
+}
 
-    server.stop();
-    qunsetenv("ZENKAVO_LAB_SERVER");
+TEST_F(SendRunView, ADamagedPhotoThatWouldBeLimitedIsNamedAndNeverSent)
+{
+    using zk::test::JpegFault;
+    // A 10x15 order of photos the size limit makes smaller: one with stray
+    // bytes between its segments, one cut short, one whole.
+    const QByteArray photo = zk::encodeJpeg(zk::test::photoImage({2400, 1600}, 3, 40, 200), 90).value();
+    const QString stray = home.file("photos/stray.jpg");
+    const QString cut = home.file("photos/cut.jpg");
+    const QString whole = home.file("photos/whole.jpg");
+    zk::test::writeAll(stray, zk::test::spoiltJpeg(photo, JpegFault::StrayBytes));
+    zk::test::writeAll(cut, zk::test::spoiltJpeg(photo, JpegFault::CutShort));
+    zk::test::writeAll(whole, photo);
+
+    send({sourcePhoto(stray, "10x15", 1), sourcePhoto(cut, "10x15", 1), sourcePhoto(whole, "10x15", 1)});
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The cut photo broke the upload off under its name, before anything of it
+    // went, and its name stays on the status line after the run's end.
+    ASSERT_GE(view.calls.size(), 4);
+    EXPECT_EQ(view.calls.mid(view.calls.size() - 4),
+              (QStringList{QString::fromUtf8("status Przygotowywanie zdjęcia do wysłania..."),
+                           QString::fromUtf8("status Nieprawidłowy plik: cut.jpg"), "ended 3 0",
+                           QString::fromUtf8("status Nieprawidłowy plik: cut.jpg")}));
+    EXPECT_EQ(view.calls.filter("accepted "), QStringList{"accepted " + stray});
+    EXPECT_FALSE(dm.SendFinished);
+    // The lab has the photo with stray bytes, limited and whole, and nothing else.
+    int posts = 0;
+    for (const labsim::Request& r : server.requests())
+        posts += r.script == "upload.php";
+    EXPECT_EQ(posts, 1);
+    const std::vector<labsim::Upload> uploads = server.uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].name, "001_stray.jpg");
+    const auto sent = zk::decodeJpeg(QByteArray::fromStdString(uploads[0].photo));
+    ASSERT_TRUE(sent);
+    EXPECT_FALSE(sent->damaged);
+    EXPECT_EQ(sent->fullSize, QSize(1650, 1100));
+    // Its last pixel is the photo's (red and green near 200), not a decoder's grey.
+    const QRgb last = sent->image.pixel(1649, 1099);
+    EXPECT_GT(qRed(last), 180);
+    EXPECT_GT(qGreen(last), 180);
 }

@@ -8,6 +8,7 @@
 #include "disc/Cdunit.h"
 #include "lab/rules/OrderDescription.h"
 #include "platform/image/Codecs.h"
+#include "platform/image/ExifThumbnail.h"
 #include "platform/ui/Messages.h"
 
 #include <QApplication>
@@ -221,6 +222,8 @@ TEST_F(DiscWindow, BurnPutsEveryPhotoAndItsDescriptionOnTheDiscThenSaysDone)
     const QString pict = photo("PICT.JPG", 2);
     const QString png = photo("obraz.png", 3, "PNG");
     const QString jpeg = photo("x.jpeg", 4);
+    // A camera's orientation, which the converted copy carries on.
+    zk::test::writeAll(jpeg, zk::encodeJpeg(zk::decodeJpegFile(jpeg)->image, 90, 6).value());
     order({a, pict, png, jpeg});
     host->order.photos[1].FormatCaption = "13x18 matowy";
     // An image of exactly the free space is burnt.
@@ -240,6 +243,8 @@ TEST_F(DiscWindow, BurnPutsEveryPhotoAndItsDescriptionOnTheDiscThenSaysDone)
         ASSERT_TRUE(decoded.has_value()) << converted;
         EXPECT_EQ(decoded->fullSize.height(), 48);
     }
+    EXPECT_EQ(zk::readJpegOrientation(home.file("Temp/00003_x..jpg")), 6);
+    EXPECT_EQ(zk::readJpegOrientation(home.file("Temp/00002_obraz.jpg")), 0);
     const auto second = ReadOrderDescription(zk::test::readAll(home.file("Temp/00001_PICT.ftn")));
     EXPECT_EQ(second.value("FORMAT"), "13x18");
     EXPECT_EQ(second.value("GRAD"), "Matowy");
@@ -298,6 +303,16 @@ TEST_F(DiscWindow, EveryBurnThatEndsWithoutADiscLeavesTheWindowReadyForAnotherTr
          },
          {},
          QString::fromUtf8("Nieprawidłowy plik: zly.png")},
+        {"a JPEG to convert that is cut short",
+         [](DiscWindow& t) {
+             const QString cut = t.home.file("zdjecia/ciete.jpeg");
+             const QByteArray jpeg = zk::encodeJpeg(zk::test::photoImage({320, 240}, 1), 90).value();
+             zk::test::writeAll(cut, zk::test::spoiltJpeg(jpeg, zk::test::JpegFault::CutShort));
+             t.host->order.photos.push_back({cut, "10x15 matowy", "Liczba kopii: 1", false});
+         },
+         {},
+         QString::fromUtf8("Nieprawidłowy plik: ciete.jpeg"),
+         [](DiscWindow& t) { QFile::remove(t.home.file("zdjecia/ciete.jpeg")); }},
         {"a missing JPEG",
          [](DiscWindow& t) {
              t.host->order.photos.push_back(

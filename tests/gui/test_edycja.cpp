@@ -438,17 +438,29 @@ TEST_F(Editor, APhotoWithTheLongestNameSaves)
 
 TEST_F(Editor, AnUnreadablePhotoIsReported)
 {
-    zk::test::writeAll(photoFile, "not a picture");
-    item = addItem(host, photoFile);
-    edit.Show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return edit.activateCount() > 0 && !edit.busy(); }, 5000));
-    EXPECT_EQ(messages, QStringList{QString::fromUtf8("Nieprawidłowy plik.")});
-    EXPECT_TRUE(edit.edit().photo().isNull());
-    // The tools do nothing without a photo; leaving still works.
-    QTest::mouseClick(edit.EZ90, Qt::LeftButton);
-    EXPECT_FALSE(edit.Modified);
-    QTest::mouseClick(edit.DalejBtn, Qt::LeftButton);
-    EXPECT_FALSE(edit.isVisible());
+    // A JPEG cut short would show grey where its data ends: the editor takes it for unreadable too.
+    const QByteArray jpeg = zk::encodeJpeg(photoPixels({320, 240}), 90).value();
+    const std::pair<const char*, QByteArray> files[] = {
+        {"not a picture", "not a picture"},
+        {"a JPEG cut short", zk::test::spoiltJpeg(jpeg, zk::test::JpegFault::CutShort)},
+    };
+    for (const auto& [what, bytes] : files) {
+        SCOPED_TRACE(what);
+        messages.clear();
+        host.list.clear();
+        zk::test::writeAll(photoFile, bytes);
+        item = addItem(host, photoFile);
+        const int activations = edit.activateCount();
+        edit.Show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return edit.activateCount() > activations && !edit.busy(); }, 5000));
+        EXPECT_EQ(messages, QStringList{QString::fromUtf8("Nieprawidłowy plik.")});
+        EXPECT_TRUE(edit.edit().photo().isNull());
+        // The tools do nothing without a photo; leaving still works.
+        QTest::mouseClick(edit.EZ90, Qt::LeftButton);
+        EXPECT_FALSE(edit.Modified);
+        QTest::mouseClick(edit.DalejBtn, Qt::LeftButton);
+        EXPECT_FALSE(edit.isVisible());
+    }
 }
 
 TEST_F(Editor, TheDesignersListIsEditedWithoutATOpis)

@@ -342,15 +342,23 @@ TEST_F(Gadzety, QuantityPriceAndDeletion)
 
 TEST_F(Gadzety, FaultsGiveMessagesNotWrongProducts)
 {
-    // An unreadable photo empties the photo layer and refuses the product.
+    // An unreadable photo, and a JPEG cut short (grey where its data ends),
+    // empty the photo layer and refuse the product.
     zk::test::writeAll(home.file("photos/bad.jpg"), "not a picture");
+    zk::test::writeAll(home.file("photos/cut.jpg"), zk::test::spoiltJpeg(zk::test::readAll(home.file("photos/a.jpg")),
+                                                                         zk::test::JpegFault::CutShort));
     list->appendItem(QImage(), home.file("photos/bad.jpg"));
+    list->appendItem(QImage(), home.file("photos/cut.jpg"));
     showDesigner();
-    road::clickItem(list, 2);
-    EXPECT_TRUE(w->IMG->layer(1).image.isNull());
-    press(w->ZatwierdzBtn);
-    EXPECT_EQ(w->Zrobione->count(), 0);
-    EXPECT_EQ(messages, QStringList{QString::fromUtf8("Nieprawidłowy plik.")});
+    for (const int bad : {2, 3}) {
+        SCOPED_TRACE(bad);
+        messages.clear();
+        road::clickItem(list, bad);
+        EXPECT_TRUE(w->IMG->layer(1).image.isNull());
+        press(w->ZatwierdzBtn);
+        EXPECT_EQ(w->Zrobione->count(), 0);
+        EXPECT_EQ(messages, QStringList{QString::fromUtf8("Nieprawidłowy plik.")});
+    }
     road::clickItem(list, 0);
     press(w->ZatwierdzBtn);
     EXPECT_EQ(w->Zrobione->count(), 1);

@@ -415,22 +415,38 @@ TEST_F(Kalendar, AMissingOrUnreadableTemplateRefusesAddAndNext)
 
 TEST_F(Kalendar, AnUnreadablePhotoRefusesAddAndNextAndLeavesTheItem)
 {
-    zk::test::writeAll(order->photo, "not a picture");
-    QStringList atOpen;
-    bool stillEmpty = false;
-    run([&] {
-        atOpen = messages;
-        press(kal.DodajBtn);
-        stillEmpty = kal.Image->layer(1).image.isNull();
-        press(kal.DalejBtn);
-    });
-    const QString bad = QString::fromUtf8("Nieprawidłowy plik.");
-    EXPECT_EQ(atOpen, QStringList{bad});
-    EXPECT_EQ(messages, (QStringList{bad, bad, bad}));
-    EXPECT_TRUE(stillEmpty);
-    EXPECT_TRUE(stayedOpen);
-    EXPECT_TRUE(order->repointed.empty());
-    EXPECT_TRUE(tempFiles().isEmpty());
+    const QByteArray intact = zk::test::readAll(order->photo);
+    const struct Case {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"not a picture", "not a picture"},
+        // Its filled-in part would print grey.
+        {"a JPEG cut short", zk::test::spoiltJpeg(intact, zk::test::JpegFault::CutShort)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zk::test::writeAll(order->photo, c.bytes);
+        messages.clear();
+        QStringList atOpen;
+        bool photoPartEmpty = false;
+        bool stillEmpty = false;
+        run([&] {
+            atOpen = messages;
+            photoPartEmpty = kal.Obraz->isEmpty();
+            press(kal.DodajBtn);
+            stillEmpty = kal.Image->layer(1).image.isNull();
+            press(kal.DalejBtn);
+        });
+        const QString bad = QString::fromUtf8("Nieprawidłowy plik.");
+        EXPECT_EQ(atOpen, QStringList{bad});
+        EXPECT_EQ(messages, (QStringList{bad, bad, bad}));
+        EXPECT_TRUE(photoPartEmpty);
+        EXPECT_TRUE(stillEmpty);
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_TRUE(order->repointed.empty());
+        EXPECT_TRUE(tempFiles().isEmpty());
+    }
 }
 
 TEST_F(Kalendar, NamesThatWouldLeaveTheirFolderAreRefused)

@@ -32,11 +32,19 @@ QByteArray withApp1(const QByteArray& photo, const QByteArray& payload)
     return photo.left(2) + segment + photo.mid(2);
 }
 
-// An EXIF payload carrying thumb, written by libexif in the given byte order.
-QByteArray exifByLibexif(const QByteArray& thumb, ExifByteOrder order)
+// An EXIF payload carrying thumb, written by libexif in the given byte order;
+// with an orientation entry in IFD0 unless `orientation` is 0.
+QByteArray exifByLibexif(const QByteArray& thumb, ExifByteOrder order, int orientation = 0)
 {
     ExifData* exif = exif_data_new();
     exif_data_set_byte_order(exif, order);
+    if (orientation) {
+        ExifEntry* entry = exif_entry_new();
+        exif_content_add_entry(exif->ifd[EXIF_IFD_0], entry);
+        exif_entry_initialize(entry, EXIF_TAG_ORIENTATION);
+        exif_set_short(entry->data, order, ExifShort(orientation));
+        exif_entry_unref(entry);
+    }
     exif->data = static_cast<unsigned char*>(std::malloc(size_t(thumb.size())));
     std::memcpy(exif->data, thumb.constData(), size_t(thumb.size()));
     exif->size = unsigned(thumb.size());
@@ -62,6 +70,9 @@ struct Layout {
     quint32 offsetCount = 1;
     quint32 offset = 68; // after IFD1's three entries and link
     quint32 length = 0;  // 0: the thumbnail's size
+    quint16 orientationType = 3;
+    quint32 orientationCount = 1;
+    quint32 orientation = 1;
 };
 
 QByteArray exifByHand(const QByteArray& thumb, const Layout& l)
@@ -92,7 +103,7 @@ QByteArray exifByHand(const QByteArray& thumb, const Layout& l)
     put16(2, l.magic);
     put32(4, l.ifd0);
     put16(8, l.entries0);
-    entry(10, 0x0112, 3, 1, 1); // orientation
+    entry(10, 0x0112, l.orientationType, l.orientationCount, l.orientation);
     put32(22, l.ifd1);
     put16(26, l.entries1);
     entry(28, 0x0103, 3, 1, 6); // compression: JPEG
@@ -235,4 +246,89 @@ TEST(ExifThumbnail, ForgedEmbeddedPicturesFallBackToThePhoto)
         ASSERT_FALSE(t.isNull());
         EXPECT_GT(t.pixelColor(75, 56).red(), 200);
     }
+}
+
+TEST(ExifOrientation, ReadFromAnIndependentWriterAndWrittenForIt)
+{
+    const QByteArray thumb = jpegOf(160, 120, Qt::blue);
+    for (const ExifByteOrder order : {EXIF_BYTE_ORDER_INTEL, EXIF_BYTE_ORDER_MOTOROLA}) {
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            SCOPED_TRACE(testing::Message() << (order == EXIF_BYTE_ORDER_INTEL ? "II " : "MM ") << orientation);
+            EXPECT_EQ(zk::exifOrientation(exifByLibexif(thumb, order, orientation)), orientation);
+            EXPECT_EQ(zk::exifOrientation(exifByHand(thumb, Layout{.little = order == EXIF_BYTE_ORDER_INTEL,
+                                                                   .orientation = quint32(orientation)})),
+                      orientation);
+        }
+    }
+    // The segment written for a JPEG is whole EXIF to libexif.
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const QByteArray segment = zk::exifOrientationSegment(orientation);
+        ASSERT_TRUE(segment.startsWith("\xFF\xE1"));
+        ASSERT_EQ((uchar(segment[2]) << 8) | uchar(segment[3]), segment.size() - 2);
+        const QByteArray payload = segment.mid(4);
+        ExifData* read = exif_data_new_from_data(reinterpret_cast<const unsigned char*>(payload.constData()),
+                                                 unsigned(payload.size()));
+        ASSERT_TRUE(read);
+        ExifEntry* entry = exif_content_get_entry(read->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->format, EXIF_FORMAT_SHORT);
+        EXPECT_EQ(exif_get_short(entry->data, exif_data_get_byte_order(read)), orientation);
+        exif_data_unref(read);
+        EXPECT_EQ(zk::exifOrientation(payload), orientation);
+    }
+    for (const int none : {0, 9, -1})
+        EXPECT_TRUE(zk::exifOrientationSegment(none).isEmpty()) << none;
+
+    // In a JPEG's head, in memory and in a file; none without the entry or without EXIF.
+    QTemporaryDir dir;
+    const QByteArray photo = jpegOf(80, 60, Qt::red);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int orientation;
+    } files[] = {
+        {"six.jpg", withApp1(photo, exifByLibexif(thumb, EXIF_BYTE_ORDER_MOTOROLA, 6)), 6},
+        {"thumbonly.jpg", withApp1(photo, exifByLibexif(thumb, EXIF_BYTE_ORDER_INTEL)), 0},
+        {"plain.jpg", photo, 0},
+        {"notjpeg.png", QByteArray("\x89PNG\r\n\x1a\n", 8) + exifByLibexif(thumb, EXIF_BYTE_ORDER_INTEL, 6), 0},
+    };
+    for (const auto& f : files) {
+        zk::test::writeAll(dir.filePath(f.name), f.bytes);
+        EXPECT_EQ(zk::jpegOrientation(f.bytes), f.orientation) << f.name;
+        EXPECT_EQ(zk::readJpegOrientation(dir.filePath(f.name)), f.orientation) << f.name;
+    }
+    EXPECT_EQ(zk::readJpegOrientation(dir.filePath("missing.jpg")), 0);
+}
+
+TEST(ExifOrientation, ForgedEntriesAndStructuresGiveNone)
+{
+    const QByteArray thumb = jpegOf(160, 120, Qt::blue);
+    const struct {
+        const char* name;
+        std::function<void(Layout&)> forge;
+    } cases[] = {
+        {"value 0", [](Layout& l) { l.orientation = 0; }},
+        {"value 9", [](Layout& l) { l.orientation = 9; }},
+        {"ASCII entry", [](Layout& l) { l.orientationType = 2; }},
+        {"two values", [](Layout& l) { l.orientationCount = 2; }},
+        {"IFD0 past the end", [](Layout& l) { l.ifd0 = 0x7FFFFFFFu; }},
+        {"IFD0 inside the header", [](Layout& l) { l.ifd0 = 2; }},
+        {"IFD0 with too many entries", [](Layout& l) { l.entries0 = 0xFFFF; }},
+        {"wrong magic", [](Layout& l) { l.magic = 43; }},
+    };
+    for (const auto& c : cases) {
+        for (bool little : {true, false}) {
+            Layout l{.little = little, .orientation = 6};
+            c.forge(l);
+            EXPECT_EQ(zk::exifOrientation(exifByHand(thumb, l)), 0) << c.name << (little ? " II" : " MM");
+        }
+    }
+    // Every cut short payload gives the orientation or none, never a read past its end.
+    const QByteArray whole = exifByHand(thumb, Layout{.orientation = 6});
+    for (qsizetype n = whole.size() - 1; n >= 0; --n) {
+        const int read = zk::exifOrientation(whole.left(n));
+        EXPECT_TRUE(read == 0 || (read == 6 && n >= 6 + 26)) << n;
+    }
+    EXPECT_EQ(zk::exifOrientation(QByteArray("JFIF\0\0", 6) + whole.mid(6)), 0);
 }

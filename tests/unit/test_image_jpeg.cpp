@@ -1,9 +1,13 @@
-// JPEG decoding (DCT scaling, colour spaces, damaged and broken files), encoding and saving.
+// JPEG decoding (DCT scaling, colour spaces, damaged and broken files), encoding (with an
+// orientation) and saving.
 #include "platform/image/Codecs.h"
+#include "platform/image/ExifThumbnail.h"
 
 #include "TestSupport.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -253,6 +257,37 @@ TEST(JpegDecode, TruncatedFileIsDamagedButStillDecodes)
     EXPECT_EQ(cutScaled->image.size(), QSize(40, 30));
 }
 
+TEST(JpegDecode, DamagedWhereTheDecoderFillsInPixelsNotForStrayBytes)
+{
+    using zk::test::JpegFault;
+    const QByteArray bytes = encodeOrDie(zk::test::photoImage({160, 120}, 1), 90);
+    const auto intact = decodeJpeg(bytes);
+    ASSERT_TRUE(intact.has_value());
+    const struct {
+        const char* name;
+        JpegFault fault;
+        bool damaged;
+    } cases[] = {
+        {"stray bytes between segments", JpegFault::StrayBytes, false},
+        {"cut short", JpegFault::CutShort, true},
+        {"closed early", JpegFault::ClosedEarly, true},
+        {"a bad Huffman code", JpegFault::BadCode, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray spoilt = zk::test::spoiltJpeg(bytes, c.fault);
+        ASSERT_FALSE(spoilt.isEmpty());
+        for (const int scale : {1, 4}) {
+            const auto decoded = decodeJpeg(spoilt, scale);
+            ASSERT_TRUE(decoded.has_value()) << scale;
+            EXPECT_EQ(decoded->damaged, c.damaged) << scale;
+            if (!c.damaged && scale == 1) {
+                EXPECT_TRUE(decoded->image == intact->image);
+            }
+        }
+    }
+}
+
 TEST(JpegDecode, GarbageGivesNothingWithoutEndingTheProgram)
 {
     const QByteArray valid = encodeOrDie(gradient(40, 30));
@@ -458,6 +493,42 @@ TEST(JpegEncode, AnyFormatIsAcceptedAndTransparencyLandsOnWhite)
         EXPECT_TRUE(near(got, c.expected, 3)) << show(got) << " expected " << show(c.expected);
     }
     EXPECT_FALSE(encodeJpeg(QImage(), 90).has_value());
+}
+
+TEST(JpegEncode, AnOrientationTravelsInAnExifSegmentRightAfterSoi)
+{
+    const QImage img = gradient(64, 48);
+    const QByteArray plain = encodeOrDie(img, 90);
+    // Qt's reader reads EXIF on its own: what it makes of each value.
+    const QImageIOHandler::Transformations qtReads[] = {
+        QImageIOHandler::TransformationNone,
+        QImageIOHandler::TransformationMirror,
+        QImageIOHandler::TransformationRotate180,
+        QImageIOHandler::TransformationFlip,
+        QImageIOHandler::TransformationFlipAndRotate90,
+        QImageIOHandler::TransformationRotate90,
+        QImageIOHandler::TransformationMirrorAndRotate90,
+        QImageIOHandler::TransformationRotate270,
+    };
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const QByteArray tagged = encodeJpeg(img, 90, orientation).value();
+        ASSERT_TRUE(tagged.startsWith("\xFF\xD8\xFF\xE1"));
+        const int segment = 2 + ((uchar(tagged[4]) << 8) | uchar(tagged[5]));
+        EXPECT_EQ(tagged.left(2) + tagged.mid(2 + segment), plain); // the encoder's own bytes around it
+        QBuffer buffer;
+        buffer.setData(tagged);
+        QImageReader reader(&buffer, "jpeg");
+        EXPECT_EQ(reader.transformation(), qtReads[orientation - 1]);
+        EXPECT_EQ(zk::jpegOrientation(tagged), orientation);
+    }
+    for (const int none : {0, 9, -1, 0x106})
+        EXPECT_EQ(encodeJpeg(img, 90, none), plain) << none;
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(zk::saveJpeg(img, 90, dir.filePath("turned.jpg"), 6));
+    EXPECT_EQ(zk::readJpegOrientation(dir.filePath("turned.jpg")), 6);
+    EXPECT_TRUE(zk::decodeJpegFile(dir.filePath("turned.jpg"))->image == decodeJpeg(plain)->image);
 }
 
 TEST(SaveJpeg, WritesThroughATemporaryFileAndLeavesNothingElse)

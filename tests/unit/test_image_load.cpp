@@ -155,6 +155,38 @@ TEST(LoadImage, DamagedJpegArrivesMarkedDamaged)
     EXPECT_EQ(loaded->image.size(), QSize(160, 120));
 }
 
+TEST(LoadIntactImage, ADamagedJpegIsUnreadableAPngEndingBadlyIsNot)
+{
+    using zk::test::JpegFault;
+    QTemporaryDir dir;
+    const QByteArray jpeg = zk::encodeJpeg(pattern(320, 240), 90).value();
+    const QByteArray png = saved(pattern(320, 240), "PNG");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool intact;
+    } cases[] = {
+        {"cut.jpg", zk::test::spoiltJpeg(jpeg, JpegFault::CutShort), false},
+        {"badcode.JPG", zk::test::spoiltJpeg(jpeg, JpegFault::BadCode), false},
+        {"cut.jpeg", zk::test::spoiltJpeg(jpeg, JpegFault::ClosedEarly), false},
+        {"jpegcut.png", zk::test::spoiltJpeg(jpeg, JpegFault::CutShort), false}, // read by its content
+        {"stray.jpg", zk::test::spoiltJpeg(jpeg, JpegFault::StrayBytes), true},
+        {"noend.png", png.left(png.size() - 12), true}, // every pixel there, only IEND missing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zk::test::writeAll(dir.filePath(c.name), c.bytes);
+        const auto shown = zk::loadImage(dir.filePath(c.name));
+        ASSERT_TRUE(shown.has_value()); // a look at it is always possible
+        const auto intact = zk::loadIntactImage(dir.filePath(c.name));
+        ASSERT_EQ(intact.has_value(), c.intact);
+        if (intact) {
+            EXPECT_TRUE(intact->image == shown->image);
+        }
+        EXPECT_EQ(zk::loadIntactImage(dir.filePath(c.name), QSize(150, 140)).has_value(), c.intact);
+    }
+}
+
 TEST(ReadImageSize, OtherFormatsThroughQt)
 {
     QTemporaryDir dir;

@@ -2,6 +2,9 @@
 #include "compose/rules/PhotoOps.h"
 #include "lab/rules/TempNames.h"
 #include "order/rules/AutoLevels.h"
+#include "platform/image/Codecs.h"
+
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QPainter>
@@ -411,6 +414,53 @@ TEST(PhotoEditState, ResetReloadsButLeavesTheUndoState)
     EXPECT_FALSE(edit.hasUndo());
 }
 
+TEST(PhotoEditState, TurnedAgainstThePhotoLoadedOnlyByTurnsThatDoNotCancelOut)
+{
+    const QImage file = noise(30, 20, 5);
+    const auto op = [](EditOp o) { return [o](PhotoEdit& e) { e.apply(o); }; };
+    const std::function<void(PhotoEdit&)> quarter = op(EditOp::TurnQuarter);
+    const auto undo = [](PhotoEdit& e) { e.undo(); };
+    const auto reset = [&file](PhotoEdit& e) { e.reset(file); };
+    const auto crop = [](PhotoEdit& e) { e.finishOp(e.beginOp().copy(2, 2, 10, 10)); };
+    const auto enterMode = [](PhotoEdit& e) { e.saveUndo(); }; // crop or red-eye mode
+    const auto failedTurn = [](PhotoEdit& e) {
+        e.beginOp();
+        e.finishOp(QImage(), 1);
+    };
+    const struct {
+        const char* name;
+        std::vector<std::function<void(PhotoEdit&)>> steps;
+        bool turned;
+    } cases[] = {
+        {"nothing", {}, false},
+        {"grey", {op(EditOp::Grey)}, false},
+        {"a quarter turn", {op(EditOp::TurnQuarter)}, true},
+        {"half a turn", {op(EditOp::TurnHalf)}, true},
+        {"half a turn twice", {op(EditOp::TurnHalf), op(EditOp::TurnHalf)}, false},
+        {"four quarter turns", {quarter, quarter, quarter, quarter}, false},
+        {"a quarter and half a turn", {op(EditOp::TurnQuarter), op(EditOp::TurnHalf)}, true},
+        {"a turn undone", {op(EditOp::Grey), op(EditOp::TurnQuarter), undo}, false},
+        {"undo back to a turn", {op(EditOp::TurnHalf), op(EditOp::Sepia), undo}, true},
+        {"a turn then reset", {op(EditOp::TurnQuarter), reset}, false},
+        {"undo past a reset to a turn", {op(EditOp::TurnQuarter), op(EditOp::Grey), reset, undo}, true},
+        {"a turn then a crop undone", {quarter, crop, undo}, true},
+        {"a mode entered after a turn, left by undo", {quarter, enterMode, undo}, true},
+        {"a mode entered before a turn, left by undo", {enterMode, quarter, undo}, false},
+        {"cropped", {crop}, false},
+        {"a turn that gave nothing", {failedTurn}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhotoEdit edit;
+        edit.load(noise(10, 10, 1), false);
+        edit.apply(EditOp::TurnQuarter); // what an earlier photo did is forgotten by loading
+        edit.load(file, false);
+        for (const auto& step : c.steps)
+            step(edit);
+        EXPECT_EQ(edit.turned(), c.turned);
+    }
+}
+
 TEST(PhotoEditState, StatusTexts)
 {
     const std::pair<EditOp, const char*> texts[] = {
@@ -499,6 +549,9 @@ TEST(LoadEditPhoto, FullSizeTwentyFourBitWithLevelsOnRequest)
     bad.write("not a photo");
     bad.close();
     EXPECT_FALSE(LoadEditPhoto(dir.filePath("bad.jpg"), true));
+    const QByteArray jpeg = zk::encodeJpeg(dull, 90).value();
+    zk::test::writeAll(dir.filePath("cut.jpg"), zk::test::spoiltJpeg(jpeg, zk::test::JpegFault::CutShort));
+    EXPECT_FALSE(LoadEditPhoto(dir.filePath("cut.jpg"), false));
 }
 
 } // namespace

@@ -33,6 +33,11 @@ QString EditOpStatus(EditOp op)
     return {};
 }
 
+int EditOpQuarterTurns(EditOp op)
+{
+    return op == EditOp::TurnQuarter ? 1 : op == EditOp::TurnHalf ? 2 : 0;
+}
+
 QImage ApplyEditOp(const QImage& photo, EditOp op, OpRun run)
 {
     switch (op) {
@@ -75,6 +80,7 @@ void PhotoEdit::load(QImage photo, bool modified)
 {
     undo_ = QImage();
     photo_ = std::move(photo);
+    quarterTurns_ = undoQuarterTurns_ = 0;
     modified_ = modified;
     counters_ = {0, 0, 0};
 }
@@ -82,6 +88,7 @@ void PhotoEdit::load(QImage photo, bool modified)
 void PhotoEdit::reset(QImage photo)
 {
     photo_ = std::move(photo);
+    quarterTurns_ = 0;
     modified_ = true;
     counters_ = {0, 0, 0};
 }
@@ -96,22 +103,23 @@ QImage PhotoEdit::beginOp()
 {
     // The previous undo state goes before the result is made, so an operation
     // holds two photos at most: the undo state (shared with the source) and the result.
-    undo_ = photo_;
+    saveUndo();
     return photo_;
 }
 
-void PhotoEdit::finishOp(QImage result)
+void PhotoEdit::finishOp(QImage result, int quarterTurns)
 {
     if (result.isNull())
         return;
     photo_ = std::move(result);
+    quarterTurns_ = (quarterTurns_ + quarterTurns) % 4;
     modified_ = true;
 }
 
 void PhotoEdit::apply(EditOp op, OpRun run)
 {
     const QImage source = beginOp();
-    finishOp(ApplyEditOp(source, op, run));
+    finishOp(ApplyEditOp(source, op, run), EditOpQuarterTurns(op));
 }
 
 bool PhotoEdit::channelStep(Channel channel, int step, OpRun run)
@@ -141,6 +149,7 @@ bool PhotoEdit::undo()
     if (undo_.isNull())
         return false;
     photo_ = undo_;
+    quarterTurns_ = undoQuarterTurns_;
     return true;
 }
 
@@ -158,7 +167,7 @@ std::optional<QString> EditedCopyPath(const QString& tempDir, const QString& pho
 
 std::optional<QImage> LoadEditPhoto(const QString& path, bool autoLevels)
 {
-    auto decoded = zk::loadImage(path);
+    auto decoded = zk::loadIntactImage(path);
     if (!decoded || decoded->image.isNull())
         return std::nullopt;
     QImage photo = ToEditable(decoded->image);

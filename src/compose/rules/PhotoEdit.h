@@ -29,6 +29,9 @@ enum class EditOp {
 // The text the status line shows while the operation runs.
 QString EditOpStatus(EditOp op);
 
+// The quarter turns clockwise by which the operation turns the photo (0, 1 or 2).
+int EditOpQuarterTurns(EditOp op);
+
 // The photo after the operation (a null picture when the photo is not editable).
 QImage ApplyEditOp(const QImage& photo, EditOp op, OpRun run = {});
 
@@ -52,6 +55,10 @@ public:
     bool modified() const { return modified_; }
     void setModified(bool on) { modified_ = on; }
     int counter(Channel c) const { return counters_[std::size_t(c)]; }
+    // Whether the photo stands turned against the photo loaded (turns that
+    // cancel out, an undo past a turn and a reset leave it unturned): a copy
+    // of an unturned photo carries the loaded file's orientation on.
+    bool turned() const { return quarterTurns_ % 4 != 0; }
 
     // A freshly loaded photo: the undo state emptied, the counters at 0; `modified`
     // as the loading decides (the automatic levels make a photo count as changed).
@@ -64,10 +71,11 @@ public:
 
     // An operation in two halves, so the work can run elsewhere: begin saves the
     // undo state (the current photo, its pixels shared, not copied) and returns the
-    // photo to work on; finish puts the result in place and marks the photo changed.
-    // A null result leaves the photo as it was (the undo state stays saved).
+    // photo to work on; finish puts the result in place, turned by `quarterTurns`
+    // (EditOpQuarterTurns) against the photo before it, and marks the photo
+    // changed. A null result leaves the photo as it was (the undo state stays saved).
     QImage beginOp();
-    void finishOp(QImage result);
+    void finishOp(QImage result, int quarterTurns = 0);
 
     // The second half of a channel step (see channelStep): the result in place and
     // the counter moved.
@@ -80,7 +88,11 @@ public:
     // the photo marked changed.
     bool channelStep(Channel channel, int step, OpRun run = {});
     // The undo state := the current photo (entering crop or red-eye mode).
-    void saveUndo() { undo_ = photo_; }
+    void saveUndo()
+    {
+        undo_ = photo_;
+        undoQuarterTurns_ = quarterTurns_;
+    }
     // One red-eye brush stroke at (qx, qy), read from `loupe` and written to both
     // (see PaintGreyBlock); the block painted.
     QRect paintGrey(QImage& loupe, int qx, int qy);
@@ -93,6 +105,8 @@ public:
 private:
     QImage photo_;
     QImage undo_;
+    int quarterTurns_ = 0; // clockwise, of photo_ against the photo loaded
+    int undoQuarterTurns_ = 0;
     bool modified_ = false;
     std::array<int, 3> counters_{0, 0, 0};
 };
@@ -107,7 +121,7 @@ std::optional<QString> EditedCopyPath(const QString& tempDir, const QString& pho
 
 // The photo of a file as the editor works on it: full size, 24-bit, transparent
 // pixels on white; with `autoLevels` the automatic levels correction applied.
-// Nullopt when the file cannot be read.
+// Nullopt when the file cannot be read or is a damaged JPEG (loadIntactImage).
 std::optional<QImage> LoadEditPhoto(const QString& path, bool autoLevels);
 
 } // namespace compose

@@ -4,6 +4,7 @@
 #include "order/rules/AutoLevels.h"
 #include "platform/Files.h"
 #include "platform/image/Codecs.h"
+#include "platform/image/ExifThumbnail.h"
 #include "platform/image/Resample.h"
 
 #include <QFile>
@@ -64,6 +65,13 @@ UploadPhoto PrepareUploadPhoto(const UploadPhotoJob& job)
         out.error = QStringLiteral("not a readable JPEG: ") + name;
         return out;
     }
+    // Encoded again, the pixels the decoder filled in would print grey.
+    if (decoded->damaged && (limit || levels)) {
+        out.error = QStringLiteral("a damaged JPEG: ") + name;
+        return out;
+    }
+    // Nothing here turns the pixels: what is encoded keeps the photo's orientation.
+    const int orientation = zk::jpegOrientation(*bytes);
     QImage image = std::move(decoded->image);
     decoded.reset();
 
@@ -84,7 +92,7 @@ UploadPhoto PrepareUploadPhoto(const UploadPhotoJob& job)
         }
     }
     if (changed) {
-        std::optional<QByteArray> encoded = zk::encodeJpeg(image, kUploadJpegQuality);
+        std::optional<QByteArray> encoded = zk::encodeJpeg(image, kUploadJpegQuality, orientation);
         if (!encoded) {
             out.error = QStringLiteral("cannot encode ") + name;
             return out;
@@ -98,7 +106,7 @@ UploadPhoto PrepareUploadPhoto(const UploadPhotoJob& job)
     const QSize thumb = thumbSize(out.size);
     const QImage small = zk::resample(image, thumb, zk::ResampleKernel::Linear);
     std::optional<QByteArray> encodedThumb =
-        small.isNull() ? std::nullopt : zk::encodeJpeg(small, kUploadThumbnailQuality);
+        small.isNull() ? std::nullopt : zk::encodeJpeg(small, kUploadThumbnailQuality, orientation);
     if (!encodedThumb) {
         out.error = QStringLiteral("cannot make the thumbnail of ") + name;
         return out;

@@ -37,5 +37,7 @@ QSize MailThumbnailSize(QSize size);
 // with `autoLevels` the levels are corrected (a failure of the correction
 // leaves the photo uncorrected); only then is it encoded again. The thumbnail
 // is the resulting picture resampled with the linear filter. A JPEG that
-// needs neither goes up byte for byte as its file.
+// needs neither goes up byte for byte as its file. Every JPEG made here
+// carries the photo's EXIF orientation; a damaged JPEG (see DecodedImage)
+// that would be encoded again is refused.
 UploadPhoto PrepareUploadPhoto(const UploadPhotoJob& job);

@@ -20,9 +20,13 @@
 namespace zk {
 
 struct DecodedImage {
-    QImage image;         // the pixels, possibly DCT-scaled (JPEG) or read at a smaller size
-    QSize fullSize;       // the photo's full pixel size
-    bool damaged = false; // the decoder reported problems (e.g. a truncated file); image is still usable
+    QImage image;   // the pixels, possibly DCT-scaled (JPEG) or read at a smaller size
+    QSize fullSize; // the photo's full pixel size
+    // The decoder reported problems; image is still usable for a look. JPEG:
+    // it filled in or guessed pixels (the data ends early, the coded data is
+    // corrupt); stray bytes between segments do not count. PNG: the pixels
+    // were read but the file ends badly.
+    bool damaged = false;
 };
 
 // Decodes a JPEG at 1/scaleDenom of its size (scaleDenom in {1, 2, 4, 8}; any other
@@ -55,6 +59,12 @@ std::optional<DecodedImage> decodePngFile(const QString& path);
 // than the picture fitted into fitBox. fullSize is always the full size.
 std::optional<DecodedImage> loadImage(const QString& path, QSize fitBox = {});
 
+// loadImage for a picture the client makes something from that it sends or
+// burns (a conversion, an edited copy, a product): a damaged JPEG counts as
+// unreadable, since its filled-in pixels would print grey. A PNG whose file
+// ends badly after whole pixels is taken.
+std::optional<DecodedImage> loadIntactImage(const QString& path, QSize fitBox = {});
+
 // The picture's pixel size from its header only (JPEG: SOF marker, PNG: IHDR,
 // others: QImageReader), the reader chosen as loadImage chooses it. Nullopt
 // when the file is missing, unreadable, not a regular file, or a picture that
@@ -64,11 +74,13 @@ std::optional<QSize> readImageSize(const QString& path);
 // Encodes as a baseline JPEG with 4:2:0 chroma subsampling at the given quality
 // (clamped to 1..100). Any QImage format is accepted; transparent pixels are
 // composited onto white. Nullopt for a null image or an encoder failure.
-std::optional<QByteArray> encodeJpeg(const QImage& image, int quality);
+// An EXIF `orientation` of 1..8 is carried in an EXIF segment right after SOI
+// (see exifOrientationSegment), the pixels encoded as they are; 0 writes none.
+std::optional<QByteArray> encodeJpeg(const QImage& image, int quality, int orientation = 0);
 
 // Encodes and writes the JPEG through a temporary file in the same folder, renamed
 // over `path` only when complete. False on any failure (the old file stays as it was).
-bool saveJpeg(const QImage& image, int quality, const QString& path);
+bool saveJpeg(const QImage& image, int quality, const QString& path, int orientation = 0);
 
 // The image scaled smoothly to fit `box`, keeping its aspect; an image that already
 // fits (or an empty box) is returned as it is. Each side is at least one pixel.

@@ -21,6 +21,7 @@ constexpr char kExifId[] = "Exif\0\0";
 constexpr int kExifIdSize = 6;
 constexpr std::uint16_t kTagThumbnailOffset = 0x0201; // JPEGInterchangeFormat
 constexpr std::uint16_t kTagThumbnailLength = 0x0202; // JPEGInterchangeFormatLength
+constexpr std::uint16_t kTagOrientation = 0x0112;
 constexpr std::uint16_t kTypeShort = 3;
 constexpr std::uint16_t kTypeLong = 4;
 // A JPEG head with more segments than this before its frame is not a photo.
@@ -109,6 +110,11 @@ bool isStartOfFrame(unsigned char marker)
 bool isExifPayload(const QByteArray& payload)
 {
     return payload.size() >= kExifIdSize && std::memcmp(payload.constData(), kExifId, kExifIdSize) == 0;
+}
+
+bool isOrientation(std::uint32_t value)
+{
+    return value >= 1 && value <= 8;
 }
 
 // Walks the marker segments after SOI up to the frame header, keeping the first EXIF
@@ -201,6 +207,61 @@ QByteArray exifThumbnailBytes(const QByteArray& app1Payload)
     if (thumb[0] != 0xFF || thumb[1] != 0xD8)
         return {};
     return QByteArray(reinterpret_cast<const char*>(thumb), qsizetype(*length));
+}
+
+int exifOrientation(const QByteArray& app1Payload)
+{
+    if (!isExifPayload(app1Payload))
+        return 0;
+    const QByteArray tiffData =
+        QByteArray::fromRawData(app1Payload.constData() + kExifIdSize, app1Payload.size() - kExifIdSize);
+    Tiff tiff(tiffData);
+    if (!tiff.readByteOrder())
+        return 0;
+    const std::uint64_t ifd0 = tiff.u32(4);
+    const auto n0 = tiff.ifdEntries(ifd0);
+    if (!n0)
+        return 0;
+    for (int e = 0; e < *n0; ++e) {
+        const std::uint64_t entry = ifd0 + 2 + std::uint64_t(e) * 12;
+        if (tiff.u16(entry) != kTagOrientation)
+            continue;
+        const std::optional<std::uint32_t> value = tiff.scalar(entry);
+        return value && isOrientation(*value) ? int(*value) : 0;
+    }
+    return 0;
+}
+
+int jpegOrientation(const QByteArray& jpeg)
+{
+    QBuffer buffer;
+    buffer.setData(jpeg);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return 0;
+    const auto head = walkHead(buffer);
+    return head ? exifOrientation(head->exifPayload) : 0;
+}
+
+int readJpegOrientation(const QString& path)
+{
+    const auto head = readJpegHead(path);
+    return head ? exifOrientation(head->exifPayload) : 0;
+}
+
+QByteArray exifOrientationSegment(int orientation)
+{
+    if (!isOrientation(std::uint32_t(orientation)))
+        return {};
+    QByteArray tiff("MM\0\x2A\0\0\0\x08", 8);                      // big-endian header, IFD0 at offset 8
+    tiff.append("\0\x01", 2);                                      // one entry:
+    tiff.append("\x01\x12\0\x03\0\0\0\x01", 8);                    // Orientation, SHORT, one value,
+    tiff.append('\0').append(char(orientation)).append("\0\0", 2); // left-justified in four bytes
+    tiff.append("\0\0\0\0", 4);                                    // no IFD1
+    const int length = 2 + kExifIdSize + int(tiff.size());
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(char(length >> 8)).append(char(length & 0xFF));
+    segment.append(kExifId, kExifIdSize).append(tiff);
+    return segment;
 }
 
 std::optional<JpegHead> readJpegHead(const QString& path)

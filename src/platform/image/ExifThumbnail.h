@@ -1,9 +1,11 @@
 #pragma once
-// The thumbnail a camera embeds in a JPEG's EXIF segment (IFD1, JPEGInterchangeFormat),
-// used in place of decoding the photo when it is good enough for the cell.
+// What a JPEG's EXIF segment tells: the thumbnail a camera embeds (IFD1,
+// JPEGInterchangeFormat), used in place of decoding the photo when it is good
+// enough for the cell; and the photo's orientation (IFD0), which a JPEG made
+// from the photo without turning its pixels carries on.
 //
 // Every offset and length read from the file is checked against the segment that holds
-// it, so a forged segment gives no thumbnail, never a read outside the data.
+// it, so a forged segment gives nothing, never a read outside the data.
 #include "platform/image/Codecs.h"
 
 #include <QByteArray>
@@ -37,5 +39,20 @@ bool exifThumbnailFits(QSize thumb, QSize photo, QSize box);
 // fullSize is the photo's own size. Nullopt otherwise (no EXIF, no thumbnail, too
 // small, another shape, undecodable or damaged), and the caller decodes the photo.
 std::optional<DecodedImage> loadExifThumbnail(const QString& path, QSize box);
+
+// The EXIF orientation (1..8) of one EXIF payload: IFD0's Orientation entry.
+// 0 when there is none, its value lies outside 1..8, or the structure is
+// damaged or forged.
+int exifOrientation(const QByteArray& app1Payload);
+
+// The EXIF orientation of a JPEG in memory or in a file, read from its head
+// (readJpegHead); 0 when it carries none or is no JPEG.
+int jpegOrientation(const QByteArray& jpeg);
+int readJpegOrientation(const QString& path);
+
+// A whole APP1 segment (marker, length, payload) that holds the orientation
+// and nothing else: "Exif\0\0", a TIFF header and an IFD0 with the one
+// Orientation entry. Empty for a value outside 1..8.
+QByteArray exifOrientationSegment(int orientation);
 
 } // namespace zk

@@ -258,17 +258,32 @@ std::optional<QSize> sizeWith(const Decoder& decoder, QFile& file)
     return size;
 }
 
-} // namespace
-
-std::optional<DecodedImage> loadImage(const QString& path, QSize fitBox)
+// With `intact`, a damaged JPEG is refused like an unreadable picture.
+std::optional<DecodedImage> load(const QString& path, QSize fitBox, bool intact)
 {
     QFile file;
     if (!openRegularFile(file, path))
         return std::nullopt;
-    for (const Decoder& decoder : decodersFor(path, file))
-        if (auto loaded = loadWith(decoder, file, fitBox))
+    for (const Decoder& decoder : decodersFor(path, file)) {
+        auto loaded = loadWith(decoder, file, fitBox);
+        if (loaded && intact && loaded->damaged && decoder.kind == Kind::Jpeg)
+            return std::nullopt;
+        if (loaded)
             return loaded;
+    }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<DecodedImage> loadImage(const QString& path, QSize fitBox)
+{
+    return load(path, fitBox, false);
+}
+
+std::optional<DecodedImage> loadIntactImage(const QString& path, QSize fitBox)
+{
+    return load(path, fitBox, true);
 }
 
 std::optional<QSize> readImageSize(const QString& path)

@@ -8,6 +8,7 @@
 #include "platform/Files.h"
 #include "platform/image/Codecs.h"
 #include "platform/image/CodecsInternal.h"
+#include "platform/image/ExifThumbnail.h"
 
 #include <QFile>
 
@@ -26,6 +27,7 @@ namespace {
 struct JpegError {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
+    bool damaged = false; // a warning that costs pixels (warningCostsPixels)
 };
 
 [[noreturn]] void jpegErrorExit(j_common_ptr cinfo)
@@ -33,13 +35,33 @@ struct JpegError {
     std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
 }
 
-// Warnings are counted by libjpeg (num_warnings); nothing is printed.
+// Whether a warning of the decoder means that it filled in or guessed pixels:
+// the data ended early or the coded data is corrupt. Stray bytes between
+// segments and an unknown JFIF version number cost no pixel.
+bool warningCostsPixels(int code)
+{
+    return code != JWRN_EXTRANEOUS_DATA && code != JWRN_JFIF_MAJOR;
+}
+
+// Nothing is printed.
 void jpegNoOutput(j_common_ptr) {}
+
+// Warnings (level -1) are counted and judged.
+void jpegEmitMessage(j_common_ptr cinfo, int level)
+{
+    if (level >= 0)
+        return; // trace messages
+    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+    ++err->pub.num_warnings;
+    if (warningCostsPixels(err->pub.msg_code))
+        err->damaged = true;
+}
 
 void initErrorManager(JpegError& err)
 {
     jpeg_std_error(&err.pub);
     err.pub.error_exit = jpegErrorExit;
+    err.pub.emit_message = jpegEmitMessage;
     err.pub.output_message = jpegNoOutput;
 }
 
@@ -187,7 +209,7 @@ std::optional<DecodedImage> decodeJpegData(const QByteArray& bytes, int scaleDen
     DecodedImage out;
     out.image = std::move(image);
     out.fullSize = QSize(int(d.cinfo.image_width), int(d.cinfo.image_height));
-    out.damaged = d.err.pub.num_warnings > 0;
+    out.damaged = d.err.damaged;
     return out;
 }
 
@@ -352,7 +374,7 @@ int jpegScaleToFit(QSize full, QSize box)
     return 1;
 }
 
-std::optional<QByteArray> encodeJpeg(const QImage& image, int quality)
+std::optional<QByteArray> encodeJpeg(const QImage& image, int quality, int orientation)
 {
     if (image.isNull())
         return std::nullopt;
@@ -368,12 +390,21 @@ std::optional<QByteArray> encodeJpeg(const QImage& image, int quality)
         return std::nullopt;
     if (!writeJpeg(c, rgb.constBits(), rgb.bytesPerLine(), rgb.width(), rgb.height(), std::clamp(quality, 1, 100)))
         return std::nullopt;
-    return QByteArray(reinterpret_cast<const char*>(c.dest.data), qsizetype(c.dest.length));
+    const auto* data = reinterpret_cast<const char*>(c.dest.data);
+    const auto length = qsizetype(c.dest.length);
+    const QByteArray exif = exifOrientationSegment(orientation);
+    if (exif.isEmpty())
+        return QByteArray(data, length);
+    // The EXIF segment right after SOI, the encoder's own bytes unchanged around it.
+    QByteArray out;
+    out.reserve(length + exif.size());
+    out.append(data, 2).append(exif).append(data + 2, length - 2);
+    return out;
 }
 
-bool saveJpeg(const QImage& image, int quality, const QString& path)
+bool saveJpeg(const QImage& image, int quality, const QString& path, int orientation)
 {
-    const auto bytes = encodeJpeg(image, quality);
+    const auto bytes = encodeJpeg(image, quality, orientation);
     if (!bytes)
         return false;
     const FileWrite written = writeFileChecked(path, *bytes);

@@ -5,8 +5,10 @@
 #include "TestSupport.h"
 #include "platform/disc/Burner.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -198,6 +200,59 @@ TEST_F(DiscBurnerTest, EndingTheProgramDuringAWriteStopsItCleanly)
     ASSERT_TRUE(burner->BurnCD());
     EXPECT_TRUE(burner->Writing());
     burner.reset(); // waits for libburn's thread to stop
+    EXPECT_LT(QFileInfo(target).size(), kBig);
+}
+
+// Set in the child process of the test below: the image file and the file on it.
+constexpr char kEndChild[] = "ZK_TEST_END_DURING_WRITE";
+
+TEST_F(DiscBurnerTest, EndingTheProgramWellIntoAWriteEndsItPromptly)
+{
+    constexpr qint64 kBig = qint64(3) << 30; // sparse: still writing when the burner goes
+    constexpr qint64 kWritten = qint64(40) << 20;
+    const QStringList child = qEnvironmentVariable(kEndChild).split('\n');
+    if (child.size() == 2) {
+        // The child: a program ended well into a write.
+        const QString target = child[0];
+        ASSERT_TRUE(chooseImage(target));
+        burner->ClearAll(65535, 8191);
+        ASSERT_TRUE(burner->InsertFile("\\", child[1], false));
+        ASSERT_TRUE(burner->Prepare());
+        ASSERT_TRUE(burner->BurnCD());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return burner->BytesWritten() >= kWritten || !burner->Writing(); }, 60000));
+        ASSERT_TRUE(burner->Writing()) << burner->LastError().toStdString();
+        burner.reset(); // the end of the program
+        return;
+    }
+
+    const QString target = dir.filePath("disc.iso");
+    const QString big = dir.filePath("duzy.jpg");
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(kBig));
+    }
+    // The same test in a child process, so that an end that hangs fails this
+    // test instead of holding up the suite.
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(kEndChild, target + '\n' + big);
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    process.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+    const bool ended = process.waitForFinished(60000);
+    if (!ended) {
+        process.kill();
+        process.waitForFinished();
+    }
+    const std::string output = process.readAll().toStdString();
+    ASSERT_TRUE(ended) << "the end of the program waited a minute for the write\n" << output;
+    ASSERT_EQ(process.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(process.exitCode(), 0) << output;
+    // The image stays as far as it was written, as after any failed write.
+    EXPECT_GE(QFileInfo(target).size(), kWritten);
     EXPECT_LT(QFileInfo(target).size(), kBig);
 }
 

@@ -134,6 +134,9 @@ TEST_F(DiscRoad, AnOrderIsBurntToAnImageFileThatReadsBackAsTheOrder)
     EXPECT_EQ(iso->systemId, "WINDOWS");
     EXPECT_EQ(iso->applicationId, "ZENKAVO 3.0");
     EXPECT_TRUE(iso->creationTime.startsWith("77770707")) << iso->creationTime.toStdString();
+    // The form's date is the volume's alone: the files are dated by the burn.
+    for (auto it = iso->jolietTimes.cbegin(); it != iso->jolietTimes.cend(); ++it)
+        EXPECT_TRUE(it.value() >= before && it.value() <= after) << it.key().toStdString();
     EXPECT_EQ(iso->folders, 0);
     EXPECT_EQ(QStringList(iso->files.keys()),
               QStringList({"00000_IMG_0001.ftn", "00000_IMG_0001.jpg", "00001_wakacje.ftn", "00001_wakacje.jpg",

@@ -125,15 +125,23 @@ TEST_F(DiscBurnerTest, BurnWritesTheFilesUnderTheirNamesWithTheVolumeLabels)
     ASSERT_TRUE(burner->LockMedium(true));
     ASSERT_TRUE(burner->LoadMedium(false));
     burner->ClearAll(65535, 8191);
-    for (const QString& name : names)
-        ASSERT_TRUE(burner->InsertFile("\\", file(name, photo + name.toUtf8()), false))
-            << burner->LastError().toStdString();
+    for (const QString& name : names) {
+        const QString path = file(name, photo + name.toUtf8());
+        // Photos from long ago: the disc dates its files by the burn.
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2001, 2, 3), QTime(4, 5)), QFileDevice::FileModificationTime));
+        f.close();
+        ASSERT_TRUE(burner->InsertFile("\\", path, false)) << burner->LastError().toStdString();
+    }
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     ASSERT_TRUE(burner->Prepare()) << burner->LastError().toStdString();
     const qint64 blocks = burner->GetImageSize();
     EXPECT_GT(blocks, 4 * 700000 / 2048);
     EXPECT_GE(burner->FreeBlocksOnDisc(), blocks);
 
     const std::optional<QString> error = burn();
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(*error, QString());
     EXPECT_FALSE(burner->Writing());
@@ -158,6 +166,14 @@ TEST_F(DiscBurnerTest, BurnWritesTheFilesUnderTheirNamesWithTheVolumeLabels)
     EXPECT_EQ(iso->volumeSetId, "TORDEX");
     EXPECT_EQ(iso->applicationId, "ZENKAVO 3.0");
     EXPECT_TRUE(iso->creationTime.startsWith("77770707")) << iso->creationTime.toStdString();
+    // Only the volume descriptor carries the form's date: every directory
+    // record, the root folder's and each file's in both trees, the burn's.
+    EXPECT_EQ(iso->jolietTimes.size(), 1 + 4);
+    EXPECT_EQ(iso->isoTimes.size(), 1 + 4);
+    for (const auto* tree : {&iso->jolietTimes, &iso->isoTimes})
+        for (auto it = tree->cbegin(); it != tree->cend(); ++it)
+            EXPECT_TRUE(it.value() >= before && it.value() <= after)
+                << it.key().toStdString() << ": " << it.value().toString(Qt::ISODate).toStdString();
 }
 
 TEST_F(DiscBurnerTest, AFailedWriteEndsWithTheRecordersReason)

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <thread>
 
@@ -370,6 +371,13 @@ public:
         iso_write_opts_set_pvd_times(opts, timeOf(settings.DateCreation), timeOf(settings.DateModification),
                                      timeOf(settings.DateExpiration), timeOf(settings.DateEffective),
                                      const_cast<char*>("")); // no fixed text: the times count
+        // The volume's dates are the settings'; libisofs would write its
+        // creation date into every directory record too. Every record of
+        // both trees, the root folder's and each file's, carries the time of
+        // the burn instead.
+        iso_write_opts_set_dir_rec_mtime(opts, 7);
+        iso_write_opts_set_replace_timestamps(opts, 2);
+        iso_write_opts_set_default_timestamp(opts, time(nullptr));
         ::burn_source* iso = nullptr;
         const int r = iso_image_create_burn_source(image_, opts, &iso);
         iso_write_opts_free(opts);

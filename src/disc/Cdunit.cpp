@@ -283,10 +283,33 @@ bool TFCD::addPhoto(const DiscOrder& order, const OrderPlace& place, size_t i, c
     const DiscPhoto& photo = order.photos[i];
     const QString name = QFileInfo(photo.path).fileName();
     const bool convert = DiscConverts(photo.path);
-    // Neither the description nor the JPEG of the disc stem may be taken, so
-    // a file left in Temp/ by an earlier burn never stands in for this photo.
-    const std::optional<WorkingNames> names =
-        FindWorkingNames(temp, DiscStem(qint64(i), photo.path), photo.path, convert);
+
+    // A photo to convert is encoded first, so that its JPEG of an earlier
+    // burn in Temp/ is known by its bytes.
+    QByteArray converted;
+    if (convert) {
+        const std::optional<zk::DecodedImage> image = zk::loadImage(photo.path);
+        if (!image || image->image.isNull()) {
+            abandon(kInvalidFile + name);
+            return false;
+        }
+        const std::optional<QByteArray> jpeg = zk::encodeJpeg(image->image, kJpegQuality);
+        if (!jpeg) {
+            abandon(kInvalidFile + name);
+            return false;
+        }
+        converted = *jpeg;
+    }
+    // Neither the description nor the JPEG of the disc stem may be another
+    // photo's, so a file left in Temp/ never stands in for this photo. A JPEG
+    // there that already holds this photo is taken as it is: the same order
+    // burnt again gives the same disc and no second copy. A photo converted
+    // by an earlier burn is named after the photo it was made from.
+    const auto holdsPhoto = [&](const QString& existing) {
+        return convert ? zk::readWholeFile(existing) == converted : zk::sameContent(existing, photo.path);
+    };
+    const std::optional<WorkingNames> names = FindWorkingNames(
+        temp, DiscStem(qint64(i), madeFrom_.value(photo.path, photo.path)), photo.path, convert, holdsPhoto);
     if (!names) {
         abandon(kInvalidFile + name);
         return false;
@@ -305,18 +328,15 @@ bool TFCD::addPhoto(const DiscOrder& order, const OrderPlace& place, size_t i, c
     }
 
     if (convert) {
-        const std::optional<zk::DecodedImage> image = zk::loadImage(photo.path);
-        if (!image || image->image.isNull()) {
-            abandon(kInvalidFile + name);
-            return false;
+        if (!names->ready) {
+            if (!zk::writeFileChecked(names->workingCopy, converted)) {
+                abandon(kBurnFailed + QStringLiteral("nie można zapisać pliku ") + names->workingCopy);
+                return false;
+            }
+            written_ << names->workingCopy;
         }
-        if (!zk::saveJpeg(image->image, kJpegQuality, names->workingCopy)) {
-            abandon(kBurnFailed + QStringLiteral("nie można zapisać pliku ") + names->workingCopy);
-            return false;
-        }
-        written_ << names->workingCopy;
         repoints_.push_back({int(i), {photo.path, names->workingCopy}});
-    } else if (!names->ownFile) {
+    } else if (!names->ready) {
         // A JPEG goes as it is, but not one that is no JPEG at all. Its
         // working copy shares the photo's bytes where the file system allows.
         if (!zk::readImageSize(photo.path) || !zk::linkOrCopyNoReplace(photo.path, names->workingCopy)) {
@@ -381,8 +401,10 @@ void TFCD::finishBurn()
     Burning = false;
     Burn->LockMedium(false);
     // The converted photos are now the order's JPEG files.
-    for (const auto& [index, files] : repoints_)
+    for (const auto& [index, files] : repoints_) {
         host_->RepointPhoto(index, files.first, files.second);
+        madeFrom_.insert(files.second, files.first);
+    }
     repoints_.clear();
     written_.clear();
     host_->ShowDone();

@@ -4,6 +4,7 @@
 #include "platform/disc/Burner.h"
 #include "platform/ui/Form.h"
 
+#include <QHash>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -25,7 +26,8 @@ public:
     virtual ~DiscHost() = default;
     // The order as it stands when a burn starts.
     virtual DiscOrder TakeOrder() = 0;
-    // Points photo `index` of the order list at `to`, if it still is `from`.
+    // Points photo `index` of the order list at `to`, if it still is `from`;
+    // the photo keeps its name on screen.
     virtual void RepointPhoto(int index, const QString& from, const QString& to) = 0;
     // The done dialog, modally.
     virtual void ShowDone() = 0;
@@ -94,6 +96,10 @@ private:
     std::vector<std::pair<int, std::pair<QString, QString>>> repoints_;
     // Files of an attempt that did not burn, removed before the next one.
     QStringList leftovers_;
+    // The JPEG files in Temp/ that burns converted photos into, each with the
+    // photo it was made from: a photo pointed at one keeps that photo's name
+    // on the disc.
+    QHash<QString, QString> madeFrom_;
 };
 
 // The one instance, created at start-up by the main window.

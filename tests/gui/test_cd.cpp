@@ -407,6 +407,28 @@ TEST_F(DiscWindow, BackDuringABurnLetsItFinish)
     EXPECT_FALSE(burner->locked);
 }
 
+TEST_F(DiscWindow, APhotoConvertedByAnEarlierBurnIsKnownByItsBytes)
+{
+    // The order list was changed during the first burn, so the converted
+    // photo was not pointed at its JPEG: the next burns convert it again.
+    const QString png = photo("obraz.png", 3, "PNG");
+    const auto burnOnce = [&] {
+        order({png});
+        open();
+        start();
+        burner->finish();
+        w->LicznikTimer();
+        return insertedNames();
+    };
+    ASSERT_EQ(burnOnce(), QStringList({"00000_obraz.ftn", "00000_obraz.jpg"}));
+    EXPECT_EQ(burnOnce(), QStringList({"00000_obraz.ftn", "00000_obraz.jpg"})) << "the same photo: its JPEG again";
+    photo("obraz.png", 5, "PNG");
+    EXPECT_EQ(burnOnce(), QStringList({"00000_obraz0.ftn", "00000_obraz0.jpg"}))
+        << "a changed photo: a JPEG of its own";
+    EXPECT_EQ(temp(), QStringList({"00000_obraz.jpg", "00000_obraz0.ftn", "00000_obraz0.jpg"}));
+    EXPECT_EQ(host->log.count("done"), 3);
+}
+
 TEST_F(DiscWindow, FilesLeftInTempNeverStandInForThisOrdersPhotos)
 {
     const QString a = photo("a.jpg", 1);

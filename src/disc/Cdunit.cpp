@@ -237,6 +237,7 @@ void TFCD::startBurn()
     leftovers_.clear();
     written_.clear();
     repoints_.clear();
+    taken_.clear();
 
     const auto burnerFailed = [this] { abandon(kBurnFailed + Burn->LastError()); };
     if (!Burn->LockMedium(true) || !Burn->LoadMedium(false))
@@ -345,6 +346,9 @@ bool TFCD::addPhoto(const DiscOrder& order, const OrderPlace& place, size_t i, c
         }
         written_ << names->workingCopy;
     }
+    // Before the image takes in the file and its size.
+    const QFileInfo copy(names->workingCopy);
+    taken_.push_back({names->workingCopy, name, copy.size(), copy.lastModified()});
     if (!Burn->InsertFile(QStringLiteral("\\"), names->workingCopy, false)) {
         abandon(kBurnFailed + Burn->LastError());
         return false;
@@ -411,10 +415,23 @@ void TFCD::finishBurn()
     close();
 }
 
+QString TFCD::changedSinceTaken() const
+{
+    for (const Taken& t : taken_) {
+        const QFileInfo now(t.file);
+        if (!now.exists() || now.size() != t.size || now.lastModified() != t.modified)
+            return QStringLiteral("plik %1 zmienił się podczas nagrywania").arg(t.photo);
+    }
+    return {};
+}
+
 void TFCD::BurnWriteDone(const QString& error)
 {
     WriteDone = true;
-    writeError_ = error;
+    // The image is written even from a photo cut short meanwhile (the rest
+    // padded): a changed photo is named whatever the recorder said.
+    const QString changed = changedSinceTaken();
+    writeError_ = changed.isEmpty() ? error : changed;
     resetBars();
     SizeLab->clear();
 }

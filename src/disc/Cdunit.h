@@ -4,6 +4,7 @@
 #include "platform/disc/Burner.h"
 #include "platform/ui/Form.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QPoint>
 #include <QString>
@@ -94,6 +95,19 @@ private:
     // to point at their converted JPEG files once the disc is written.
     QStringList written_;
     std::vector<std::pair<int, std::pair<QString, QString>>> repoints_;
+    // The JPEG files of the attempt, each with its photo's name, as they were
+    // when the image took them in. The write reads them only when it reaches
+    // them, and a working copy may share the photo's bytes: a photo changed
+    // meanwhile fails the burn with its name instead of passing as done.
+    struct Taken {
+        QString file;
+        QString photo;
+        qint64 size = 0;
+        QDateTime modified;
+    };
+    std::vector<Taken> taken_;
+    // "" when every file taken in is as it was, else why the disc is not the order.
+    QString changedSinceTaken() const;
     // Files of an attempt that did not burn, removed before the next one.
     QStringList leftovers_;
     // The JPEG files in Temp/ that burns converted photos into, each with the

@@ -126,7 +126,11 @@ struct CancelOnce {
         return image->read ? image->read(image, buffer, size) : image->read_xt(image, buffer, size);
     }
     static off_t getSize(burn::burn_source* s) { return of(s).image->get_size(of(s).image); }
-    static int setSize(burn::burn_source* s, off_t size) { return of(s).image->set_size(of(s).image, size); }
+    static int setSize(burn::burn_source* s, off_t size)
+    {
+        burn::burn_source* image = of(s).image;
+        return image->set_size ? image->set_size(image, size) : 0;
+    }
     static int cancel(burn::burn_source* s)
     {
         CancelOnce& once = of(s);
@@ -377,7 +381,7 @@ public:
         // the burn instead.
         iso_write_opts_set_dir_rec_mtime(opts, 7);
         iso_write_opts_set_replace_timestamps(opts, 2);
-        iso_write_opts_set_default_timestamp(opts, time(nullptr));
+        iso_write_opts_set_default_timestamp(opts, std::time(nullptr));
         ::burn_source* iso = nullptr;
         const int r = iso_image_create_burn_source(image_, opts, &iso);
         iso_write_opts_free(opts);

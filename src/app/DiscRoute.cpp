@@ -11,8 +11,6 @@
 #include "widgets/Questions.h"
 #include "widgets/Wcbutton.h"
 
-#include <QFileInfo>
-
 namespace {
 
 class AppDiscHost final : public DiscHost {
@@ -44,7 +42,6 @@ public:
         if (!list || index < 0 || index >= list->count() || list->fileName(index) != from)
             return;
         list->setFileName(index, to);
-        list->setCaption(index, zk::Caption::Bottom, QFileInfo(to).fileName());
     }
 
     void ShowDone() override

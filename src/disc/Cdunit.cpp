@@ -238,6 +238,7 @@ void TFCD::startBurn()
     leftovers_.clear();
     written_.clear();
     repoints_.clear();
+    taken_.clear();
 
     const auto burnerFailed = [this] { abandon(kBurnFailed + Burn->LastError()); };
     if (!Burn->LockMedium(true) || !Burn->LoadMedium(false))
@@ -284,10 +285,34 @@ bool TFCD::addPhoto(const DiscOrder& order, const OrderPlace& place, size_t i, c
     const DiscPhoto& photo = order.photos[i];
     const QString name = QFileInfo(photo.path).fileName();
     const bool convert = DiscConverts(photo.path);
-    // Neither the description nor the JPEG of the disc stem may be taken, so
-    // a file left in Temp/ by an earlier burn never stands in for this photo.
-    const std::optional<WorkingNames> names =
-        FindWorkingNames(temp, DiscStem(qint64(i), photo.path), photo.path, convert);
+
+    // A photo to convert is encoded first, so that its JPEG of an earlier
+    // burn in Temp/ is known by its bytes.
+    QByteArray converted;
+    if (convert) {
+        const std::optional<zk::DecodedImage> image = zk::loadIntactImage(photo.path);
+        if (!image || image->image.isNull()) {
+            abandon(kInvalidFile + name);
+            return false;
+        }
+        const std::optional<QByteArray> jpeg =
+            zk::encodeJpeg(image->image, kJpegQuality, zk::readJpegOrientation(photo.path));
+        if (!jpeg) {
+            abandon(kInvalidFile + name);
+            return false;
+        }
+        converted = *jpeg;
+    }
+    // Neither the description nor the JPEG of the disc stem may be another
+    // photo's, so a file left in Temp/ never stands in for this photo. A JPEG
+    // there that already holds this photo is taken as it is: the same order
+    // burnt again gives the same disc and no second copy. A photo converted
+    // by an earlier burn is named after the photo it was made from.
+    const auto holdsPhoto = [&](const QString& existing) {
+        return convert ? zk::readWholeFile(existing) == converted : zk::sameContent(existing, photo.path);
+    };
+    const std::optional<WorkingNames> names = FindWorkingNames(
+        temp, DiscStem(qint64(i), madeFrom_.value(photo.path, photo.path)), photo.path, convert, holdsPhoto);
     if (!names) {
         abandon(kInvalidFile + name);
         return false;
@@ -306,18 +331,15 @@ bool TFCD::addPhoto(const DiscOrder& order, const OrderPlace& place, size_t i, c
     }
 
     if (convert) {
-        const std::optional<zk::DecodedImage> image = zk::loadIntactImage(photo.path);
-        if (!image || image->image.isNull()) {
-            abandon(kInvalidFile + name);
-            return false;
+        if (!names->ready) {
+            if (!zk::writeFileChecked(names->workingCopy, converted)) {
+                abandon(kBurnFailed + QStringLiteral("nie można zapisać pliku ") + names->workingCopy);
+                return false;
+            }
+            written_ << names->workingCopy;
         }
-        if (!zk::saveJpeg(image->image, kJpegQuality, names->workingCopy, zk::readJpegOrientation(photo.path))) {
-            abandon(kBurnFailed + QStringLiteral("nie można zapisać pliku ") + names->workingCopy);
-            return false;
-        }
-        written_ << names->workingCopy;
         repoints_.push_back({int(i), {photo.path, names->workingCopy}});
-    } else if (!names->ownFile) {
+    } else if (!names->ready) {
         // A JPEG goes as it is, but not one that is no JPEG at all. Its
         // working copy shares the photo's bytes where the file system allows.
         if (!zk::readImageSize(photo.path) || !zk::linkOrCopyNoReplace(photo.path, names->workingCopy)) {
@@ -326,6 +348,9 @@ bool TFCD::addPhoto(const DiscOrder& order, const OrderPlace& place, size_t i, c
         }
         written_ << names->workingCopy;
     }
+    // Before the image takes in the file and its size.
+    const QFileInfo copy(names->workingCopy);
+    taken_.push_back({names->workingCopy, name, copy.size(), copy.lastModified()});
     if (!Burn->InsertFile(QStringLiteral("\\"), names->workingCopy, false)) {
         abandon(kBurnFailed + Burn->LastError());
         return false;
@@ -382,18 +407,33 @@ void TFCD::finishBurn()
     Burning = false;
     Burn->LockMedium(false);
     // The converted photos are now the order's JPEG files.
-    for (const auto& [index, files] : repoints_)
+    for (const auto& [index, files] : repoints_) {
         host_->RepointPhoto(index, files.first, files.second);
+        madeFrom_.insert(files.second, files.first);
+    }
     repoints_.clear();
     written_.clear();
     host_->ShowDone();
     close();
 }
 
+QString TFCD::changedSinceTaken() const
+{
+    for (const Taken& t : taken_) {
+        const QFileInfo now(t.file);
+        if (!now.exists() || now.size() != t.size || now.lastModified() != t.modified)
+            return QStringLiteral("plik %1 zmienił się podczas nagrywania").arg(t.photo);
+    }
+    return {};
+}
+
 void TFCD::BurnWriteDone(const QString& error)
 {
     WriteDone = true;
-    writeError_ = error;
+    // The image is written even from a photo cut short meanwhile (the rest
+    // padded): a changed photo is named whatever the recorder said.
+    const QString changed = changedSinceTaken();
+    writeError_ = changed.isEmpty() ? error : changed;
     resetBars();
     SizeLab->clear();
 }

@@ -4,6 +4,8 @@
 #include "platform/disc/Burner.h"
 #include "platform/ui/Form.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -25,7 +27,8 @@ public:
     virtual ~DiscHost() = default;
     // The order as it stands when a burn starts.
     virtual DiscOrder TakeOrder() = 0;
-    // Points photo `index` of the order list at `to`, if it still is `from`.
+    // Points photo `index` of the order list at `to`, if it still is `from`;
+    // the photo keeps its name on screen.
     virtual void RepointPhoto(int index, const QString& from, const QString& to) = 0;
     // The done dialog, modally.
     virtual void ShowDone() = 0;
@@ -92,8 +95,25 @@ private:
     // to point at their converted JPEG files once the disc is written.
     QStringList written_;
     std::vector<std::pair<int, std::pair<QString, QString>>> repoints_;
+    // The JPEG files of the attempt, each with its photo's name, as they were
+    // when the image took them in. The write reads them only when it reaches
+    // them, and a working copy may share the photo's bytes: a photo changed
+    // meanwhile fails the burn with its name instead of passing as done.
+    struct Taken {
+        QString file;
+        QString photo;
+        qint64 size = 0;
+        QDateTime modified;
+    };
+    std::vector<Taken> taken_;
+    // "" when every file taken in is as it was, else why the disc is not the order.
+    QString changedSinceTaken() const;
     // Files of an attempt that did not burn, removed before the next one.
     QStringList leftovers_;
+    // The JPEG files in Temp/ that burns converted photos into, each with the
+    // photo it was made from: a photo pointed at one keeps that photo's name
+    // on the disc.
+    QHash<QString, QString> madeFrom_;
 };
 
 // The one instance, created at start-up by the main window.

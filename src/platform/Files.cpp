@@ -267,6 +267,26 @@ bool linkOrCopyNoReplace(const QString& from, const QString& to)
     return copyNoReplace(from, to);
 }
 
+bool sameContent(const QString& a, const QString& b)
+{
+    QFile fa;
+    QFile fb;
+    if (!openRegularFile(fa, a) || !openRegularFile(fb, b) || fa.size() != fb.size())
+        return false;
+    struct stat sa {};
+    struct stat sb {};
+    if (::fstat(fa.handle(), &sa) == 0 && ::fstat(fb.handle(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+        sa.st_ino == sb.st_ino)
+        return true;
+    constexpr qint64 kChunk = 1 << 20;
+    while (!fa.atEnd()) {
+        const QByteArray x = fa.read(kChunk);
+        if (x.isEmpty() || x != fb.read(kChunk))
+            return false;
+    }
+    return fa.error() == QFileDevice::NoError && fb.error() == QFileDevice::NoError;
+}
+
 void removeMatching(const QString& folder, const QString& pattern)
 {
     QDir dir(folder);

@@ -80,6 +80,10 @@ bool copyNoReplace(const QString& from, const QString& to);
 // neither worked.
 bool linkOrCopyNoReplace(const QString& from, const QString& to);
 
+// Whether both name regular files holding the same bytes (one file under two
+// names, a link, included).
+bool sameContent(const QString& a, const QString& b);
+
 // Deletes the files of `folder` whose names match `pattern` ("*.ftn"),
 // regardless of case, hidden ones included.
 void removeMatching(const QString& folder, const QString& pattern);

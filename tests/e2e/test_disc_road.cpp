@@ -43,7 +43,15 @@ protected:
     std::optional<int> answer(zk::Form& f) override
     {
         if (&f == FOdbior) {
-            road::whenWaiting(FOdbior, [] { workPickUpWindow(); });
+            road::whenWaiting(FOdbior, [this] {
+                if (!plainPickUp) {
+                    workPickUpWindow();
+                    return;
+                }
+                chooseCity(QString::fromUtf8("Łódź"));
+                if (!HasFatalFailure())
+                    road::press(FOdbior->Nagraj);
+            });
             return std::nullopt;
         }
         if (&f == FCD) {
@@ -93,8 +101,23 @@ protected:
         return path;
     }
 
+    // The format window's Next with the order list, through to the end of the
+    // burn (the whole road runs inside the click).
+    void burn()
+    {
+        if (!FWybrane->isVisible()) {
+            FWybrane->adoptOrderList(list);
+            A->hide();
+            const int activations = FWybrane->activateCount();
+            FWybrane->Show();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return FWybrane->activateCount() > activations; }, 5000));
+        }
+        QTest::mouseClick(FWybrane->DalejBtn, Qt::LeftButton);
+    }
+
     QString image;
     zk::ThumbList* list = nullptr;
+    bool plainPickUp = false; // the pick-up window: the city and "nagraj", nothing else
 };
 
 TEST_F(DiscRoad, AnOrderIsBurntToAnImageFileThatReadsBackAsTheOrder)
@@ -105,14 +128,9 @@ TEST_F(DiscRoad, AnOrderIsBurntToAnImageFileThatReadsBackAsTheOrder)
         addPhoto(QString::fromUtf8("zdjęcie.jpeg"), QString::fromUtf8("10x...30 błyszczący"), 3, false, {200, 300});
     FWybrane->PaperCode = 1;
     FWybrane->WymusBox->setChecked(true);
-    FWybrane->adoptOrderList(list);
-    A->hide();
-    const int activations = FWybrane->activateCount();
-    FWybrane->Show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FWybrane->activateCount() > activations; }, 5000));
 
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    QTest::mouseClick(FWybrane->DalejBtn, Qt::LeftButton); // the whole route runs in here
+    burn();
     const QDateTime after = QDateTime::currentDateTime().addSecs(1);
 
     ASSERT_FALSE(HasFatalFailure());
@@ -126,6 +144,9 @@ TEST_F(DiscRoad, AnOrderIsBurntToAnImageFileThatReadsBackAsTheOrder)
     EXPECT_EQ(list->fileName(0), jpg);
     EXPECT_EQ(list->fileName(1), temp + "00001_wakacje.jpg");
     EXPECT_EQ(list->fileName(2), temp + QString::fromUtf8("00002_zdjęcie..jpg"));
+    // On screen they keep the customer's names.
+    EXPECT_EQ(list->caption(1, Caption::Bottom), "wakacje.png");
+    EXPECT_EQ(list->caption(2, Caption::Bottom), QString::fromUtf8("zdjęcie.jpeg"));
 
     const std::optional<zk::test::IsoVolume> iso = zk::test::readIso(image);
     ASSERT_TRUE(iso.has_value());
@@ -134,6 +155,9 @@ TEST_F(DiscRoad, AnOrderIsBurntToAnImageFileThatReadsBackAsTheOrder)
     EXPECT_EQ(iso->systemId, "WINDOWS");
     EXPECT_EQ(iso->applicationId, "ZENKAVO 3.0");
     EXPECT_TRUE(iso->creationTime.startsWith("77770707")) << iso->creationTime.toStdString();
+    // The form's date is the volume's alone: the files are dated by the burn.
+    for (auto it = iso->jolietTimes.cbegin(); it != iso->jolietTimes.cend(); ++it)
+        EXPECT_TRUE(it.value() >= before && it.value() <= after) << it.key().toStdString();
     EXPECT_EQ(iso->folders, 0);
     EXPECT_EQ(QStringList(iso->files.keys()),
               QStringList({"00000_IMG_0001.ftn", "00000_IMG_0001.jpg", "00001_wakacje.ftn", "00001_wakacje.jpg",
@@ -185,6 +209,37 @@ TEST_F(DiscRoad, AnOrderIsBurntToAnImageFileThatReadsBackAsTheOrder)
     ASSERT_TRUE(converted.has_value());
     EXPECT_EQ(converted->fullSize, QSize(300, 200));
     EXPECT_EQ(QFileInfo(image).size() % 2048, 0);
+}
+
+TEST_F(DiscRoad, TheSameOrderBurntTwiceGivesTheSameDiscFromOneCopyPerPhoto)
+{
+    const QString jpg = addPhoto("PICT.JPG", QString::fromUtf8("10x15 błyszczący"), 1, false, {320, 240});
+    const QString png = addPhoto("wakacje.png", "13x18 matowy", 2, false, {300, 200});
+    plainPickUp = true;
+    std::vector<zk::test::IsoVolume> discs;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        burn();
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(shown.count("FGotowe"), run + 1) << shown.join(", ").toStdString();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
+        const std::optional<zk::test::IsoVolume> iso = zk::test::readIso(image);
+        ASSERT_TRUE(iso.has_value());
+        discs.push_back(*iso);
+    }
+    EXPECT_EQ(QStringList(discs[0].files.keys()),
+              QStringList({"00000_PICT.ftn", "00000_PICT.jpg", "00001_wakacje.ftn", "00001_wakacje.jpg"}));
+    EXPECT_EQ(QStringList(discs[1].files.keys()), QStringList(discs[0].files.keys()));
+    for (const char* photo : {"00000_PICT.jpg", "00001_wakacje.jpg"})
+        EXPECT_EQ(discs[1].files.value(photo), discs[0].files.value(photo)) << photo;
+    EXPECT_EQ(discs[1].files.value("00000_PICT.jpg"), zk::test::readAll(jpg));
+    // One copy of each photo in Temp/, and the photos keep their names on screen.
+    EXPECT_EQ(QDir(home.file("Temp")).entryList(QDir::Files, QDir::Name),
+              QStringList({"00000_PICT.ftn", "00000_PICT.jpg", "00001_wakacje.ftn", "00001_wakacje.jpg"}));
+    EXPECT_EQ(list->fileName(1), home.file("Temp/00001_wakacje.jpg"));
+    EXPECT_EQ(list->caption(0, Caption::Bottom), "PICT.JPG");
+    EXPECT_EQ(list->caption(1, Caption::Bottom), "wakacje.png");
+    EXPECT_TRUE(QFileInfo::exists(png));
 }
 
 } // namespace

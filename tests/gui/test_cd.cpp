@@ -422,6 +422,97 @@ TEST_F(DiscWindow, BackDuringABurnLetsItFinish)
     EXPECT_FALSE(burner->locked);
 }
 
+TEST_F(DiscWindow, APhotoChangedWhileTheDiscIsWrittenFailsTheBurnWithItsName)
+{
+    const QString changed = kFailed + QString::fromUtf8("plik a.jpg zmienił się podczas nagrywania");
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> change; // made while the disc is written
+        QString message;                            // none: the burn is done
+    };
+    const Case cases[] = {
+        {"cut short",
+         [](const QString& path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(f.resize(1000));
+         },
+         changed},
+        {"written over in place, the size kept",
+         [](const QString& path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.write("zmienione");
+         },
+         changed},
+        // As editors save: a new file put in the photo's place. The disc
+        // holds the photo as it was taken.
+        {"replaced by a new file",
+         [](const QString& path) {
+             zk::test::writeAll(path + ".new", "nowe zdjecie");
+             ASSERT_TRUE(QFile::remove(path));
+             ASSERT_TRUE(QFile::rename(path + ".new", path));
+         },
+         QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(home.file("Temp")).removeRecursively();
+        freshBurner();
+        host->log.clear();
+        messages.clear();
+        const QString a = photo("a.jpg", 1);
+        // Taken long ago, so that any change dates it anew.
+        {
+            QFile f(a);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2020, 5, 1), QTime(12, 0)), QFileDevice::FileModificationTime));
+        }
+        const QByteArray taken = zk::test::readAll(a);
+        order({a});
+        open();
+        start();
+        ASSERT_TRUE(w->Licznik->isActive());
+        ASSERT_EQ(insertedNames(), QStringList({"00000_a.ftn", "00000_a.jpg"}));
+        c.change(a);
+        ASSERT_FALSE(HasFatalFailure());
+        burner->finish();
+        w->LicznikTimer();
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(zk::test::readAll(burner->inserted[1]), taken);
+            EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+            EXPECT_EQ(host->log, QStringList{"done"});
+        } else {
+            EXPECT_EQ(messages, QStringList{c.message});
+            EXPECT_EQ(host->log, QStringList());
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_FALSE(w->burning());
+        }
+    }
+}
+
+TEST_F(DiscWindow, APhotoConvertedByAnEarlierBurnIsKnownByItsBytes)
+{
+    // The order list was changed during the first burn, so the converted
+    // photo was not pointed at its JPEG: the next burns convert it again.
+    const QString png = photo("obraz.png", 3, "PNG");
+    const auto burnOnce = [&] {
+        order({png});
+        open();
+        start();
+        burner->finish();
+        w->LicznikTimer();
+        return insertedNames();
+    };
+    ASSERT_EQ(burnOnce(), QStringList({"00000_obraz.ftn", "00000_obraz.jpg"}));
+    EXPECT_EQ(burnOnce(), QStringList({"00000_obraz.ftn", "00000_obraz.jpg"})) << "the same photo: its JPEG again";
+    photo("obraz.png", 5, "PNG");
+    EXPECT_EQ(burnOnce(), QStringList({"00000_obraz0.ftn", "00000_obraz0.jpg"}))
+        << "a changed photo: a JPEG of its own";
+    EXPECT_EQ(temp(), QStringList({"00000_obraz.jpg", "00000_obraz0.ftn", "00000_obraz0.jpg"}));
+    EXPECT_EQ(host->log.count("done"), 3);
+}
+
 TEST_F(DiscWindow, FilesLeftInTempNeverStandInForThisOrdersPhotos)
 {
     const QString a = photo("a.jpg", 1);

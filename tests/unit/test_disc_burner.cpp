@@ -5,8 +5,10 @@
 #include "TestSupport.h"
 #include "platform/disc/Burner.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -123,15 +125,23 @@ TEST_F(DiscBurnerTest, BurnWritesTheFilesUnderTheirNamesWithTheVolumeLabels)
     ASSERT_TRUE(burner->LockMedium(true));
     ASSERT_TRUE(burner->LoadMedium(false));
     burner->ClearAll(65535, 8191);
-    for (const QString& name : names)
-        ASSERT_TRUE(burner->InsertFile("\\", file(name, photo + name.toUtf8()), false))
-            << burner->LastError().toStdString();
+    for (const QString& name : names) {
+        const QString path = file(name, photo + name.toUtf8());
+        // Photos from long ago: the disc dates its files by the burn.
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2001, 2, 3), QTime(4, 5)), QFileDevice::FileModificationTime));
+        f.close();
+        ASSERT_TRUE(burner->InsertFile("\\", path, false)) << burner->LastError().toStdString();
+    }
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     ASSERT_TRUE(burner->Prepare()) << burner->LastError().toStdString();
     const qint64 blocks = burner->GetImageSize();
     EXPECT_GT(blocks, 4 * 700000 / 2048);
     EXPECT_GE(burner->FreeBlocksOnDisc(), blocks);
 
     const std::optional<QString> error = burn();
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(*error, QString());
     EXPECT_FALSE(burner->Writing());
@@ -156,6 +166,14 @@ TEST_F(DiscBurnerTest, BurnWritesTheFilesUnderTheirNamesWithTheVolumeLabels)
     EXPECT_EQ(iso->volumeSetId, "TORDEX");
     EXPECT_EQ(iso->applicationId, "ZENKAVO 3.0");
     EXPECT_TRUE(iso->creationTime.startsWith("77770707")) << iso->creationTime.toStdString();
+    // Only the volume descriptor carries the form's date: every directory
+    // record, the root folder's and each file's in both trees, the burn's.
+    EXPECT_EQ(iso->jolietTimes.size(), 1 + 4);
+    EXPECT_EQ(iso->isoTimes.size(), 1 + 4);
+    for (const auto* tree : {&iso->jolietTimes, &iso->isoTimes})
+        for (auto it = tree->cbegin(); it != tree->cend(); ++it)
+            EXPECT_TRUE(it.value() >= before && it.value() <= after)
+                << it.key().toStdString() << ": " << it.value().toString(Qt::ISODate).toStdString();
 }
 
 TEST_F(DiscBurnerTest, AFailedWriteEndsWithTheRecordersReason)
@@ -198,6 +216,59 @@ TEST_F(DiscBurnerTest, EndingTheProgramDuringAWriteStopsItCleanly)
     ASSERT_TRUE(burner->BurnCD());
     EXPECT_TRUE(burner->Writing());
     burner.reset(); // waits for libburn's thread to stop
+    EXPECT_LT(QFileInfo(target).size(), kBig);
+}
+
+// Set in the child process of the test below: the image file and the file on it.
+constexpr char kEndChild[] = "ZK_TEST_END_DURING_WRITE";
+
+TEST_F(DiscBurnerTest, EndingTheProgramWellIntoAWriteEndsItPromptly)
+{
+    constexpr qint64 kBig = qint64(3) << 30; // sparse: still writing when the burner goes
+    constexpr qint64 kWritten = qint64(40) << 20;
+    const QStringList child = qEnvironmentVariable(kEndChild).split('\n');
+    if (child.size() == 2) {
+        // The child: a program ended well into a write.
+        const QString target = child[0];
+        ASSERT_TRUE(chooseImage(target));
+        burner->ClearAll(65535, 8191);
+        ASSERT_TRUE(burner->InsertFile("\\", child[1], false));
+        ASSERT_TRUE(burner->Prepare());
+        ASSERT_TRUE(burner->BurnCD());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return burner->BytesWritten() >= kWritten || !burner->Writing(); }, 60000));
+        ASSERT_TRUE(burner->Writing()) << burner->LastError().toStdString();
+        burner.reset(); // the end of the program
+        return;
+    }
+
+    const QString target = dir.filePath("disc.iso");
+    const QString big = dir.filePath("duzy.jpg");
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(kBig));
+    }
+    // The same test in a child process, so that an end that hangs fails this
+    // test instead of holding up the suite.
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(kEndChild, target + '\n' + big);
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    process.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+    const bool ended = process.waitForFinished(60000);
+    if (!ended) {
+        process.kill();
+        process.waitForFinished();
+    }
+    const std::string output = process.readAll().toStdString();
+    ASSERT_TRUE(ended) << "the end of the program waited a minute for the write\n" << output;
+    ASSERT_EQ(process.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(process.exitCode(), 0) << output;
+    // The image stays as far as it was written, as after any failed write.
+    EXPECT_GE(QFileInfo(target).size(), kWritten);
     EXPECT_LT(QFileInfo(target).size(), kBig);
 }
 

@@ -655,6 +655,33 @@ TEST_F(WorkingNamesTest, DiscStemAsBase)
     EXPECT_FALSE(FindWorkingNames(temp, QString(), photo, false).has_value());
 }
 
+TEST_F(WorkingNamesTest, ACopyThatAlreadyHoldsThePhotoIsTakenAsItIs)
+{
+    // Earlier burns' copies: of this photo, of another one, and of this photo
+    // under a description file name that is taken.
+    put({"00000_a.jpg", "00001_b.jpg", "00002_c.ftn", "00002_c.jpg"});
+    const QString photo = srcFile("x.jpg");
+    const auto holds = [&](const QString& existing) {
+        return existing == tempFile("00000_a.jpg") || existing == tempFile("00002_c.jpg");
+    };
+    struct Case {
+        const char* stem;
+        const char* names;
+        bool ready;
+    };
+    const Case cases[] = {{"00000_a", "00000_a", true}, {"00001_b", "00001_b0", false}, {"00002_c", "00002_c0", false}};
+    for (const Case& c : cases) {
+        const auto names = FindWorkingNames(temp, c.stem, photo, false, holds);
+        ASSERT_TRUE(names.has_value());
+        EXPECT_EQ(names->stem, c.names);
+        EXPECT_EQ(names->workingCopy, tempFile(QString(c.names) + ".jpg"));
+        EXPECT_EQ(names->ready, c.ready) << c.stem;
+        EXPECT_FALSE(names->ownFile);
+    }
+    // Without the question every copy in the way is passed over.
+    EXPECT_EQ(FindWorkingNames(temp, "00000_a", photo, false)->stem, "00000_a0");
+}
+
 // A whole preparation: each photo's description file is written, then its
 // working copy made. No file is ever written twice, and every photo ends
 // with files of its own.

@@ -127,4 +127,22 @@ TEST(Files, CopiesNeverReplaceAndFollowLinks)
     }
 }
 
+TEST(Files, SameContentComparesTheBytes)
+{
+    QTemporaryDir dir;
+    const QString photo = dir.filePath("a.jpg");
+    zk::test::writeAll(photo, "zdjecie");
+    zk::test::writeAll(dir.filePath("copy.jpg"), "zdjecie");
+    zk::test::writeAll(dir.filePath("other.jpg"), "zdjecia");
+    zk::test::writeAll(dir.filePath("longer.jpg"), "zdjecie!");
+    ASSERT_TRUE(QFile::link(photo, dir.filePath("symlink.jpg")));
+    ASSERT_TRUE(zk::linkOrCopyNoReplace(photo, dir.filePath("link.jpg")));
+    const std::pair<const char*, bool> cases[] = {
+        {"copy.jpg", true},   {"link.jpg", true},    {"symlink.jpg", true},
+        {"other.jpg", false}, {"longer.jpg", false}, {"nie ma.jpg", false},
+    };
+    for (const auto& [name, same] : cases)
+        EXPECT_EQ(zk::sameContent(dir.filePath(name), photo), same) << name;
+}
+
 } // namespace

@@ -36,7 +36,7 @@ QString DiscStem(qint64 index, const QString& photoPath)
 }
 
 std::optional<WorkingNames> FindWorkingNames(const QString& tempDir, const QString& base, const QString& photoPath,
-                                             bool convert)
+                                             bool convert, const std::function<bool(const QString&)>& holdsPhoto)
 {
     if (base.isEmpty())
         return std::nullopt;
@@ -54,11 +54,14 @@ std::optional<WorkingNames> FindWorkingNames(const QString& tempDir, const QStri
             continue;
         const QString copy = taken.entry(names.workingCopy);
         if (!copy.isEmpty()) {
-            // Taken, unless it is the photo itself: then the photo is its own working copy.
-            if (!sameFile(folder + copy, photoPath))
+            // Taken, unless it is the photo itself (then the photo is its own
+            // working copy) or already a copy of it.
+            const QString existing = folder + copy;
+            names.ownFile = sameFile(existing, photoPath);
+            if (!names.ownFile && !(holdsPhoto && holdsPhoto(existing)))
                 continue;
-            names.workingCopy = folder + copy;
-            names.ownFile = true;
+            names.workingCopy = existing;
+            names.ready = true;
         }
         return names;
     }

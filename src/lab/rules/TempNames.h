@@ -24,6 +24,8 @@ struct WorkingNames {
     QString workingCopy;  // temp folder + "/" + stem + ".jpg" when converted, else + the photo's
                           // last four characters in lower case; the photo's own path when ownFile
     bool ownFile = false; // the photo already is this working copy (nothing to copy)
+    bool ready = false;   // the working copy already holds the photo: ownFile, or a copy
+                          // that `holdsPhoto` recognised (nothing to write)
 };
 
 // The first suffix ("", then "0", "1", ...) for which neither the description
@@ -32,9 +34,12 @@ struct WorkingNames {
 // that another photo of the order (or an edited copy) stands on. Names compare
 // regardless of case, as on Windows.
 // `convert`: the photo is turned into a JPEG (the working copy ends in ".jpg").
+// `holdsPhoto`, when given, is asked about a working copy that exists and is
+// not the photo's own file: when it answers yes, the copy already holds this
+// photo (one an earlier burn left) and is taken as it is, not passed over.
 // Empty when the base is empty.
 std::optional<WorkingNames> FindWorkingNames(const QString& tempDir, const QString& base, const QString& photoPath,
-                                             bool convert);
+                                             bool convert, const std::function<bool(const QString&)>& holdsPhoto = {});
 // The same with the photo's own base (PhotoBase).
 std::optional<WorkingNames> FindWorkingNames(const QString& tempDir, const QString& photoPath, bool convert);
 

@@ -11,7 +11,10 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <mutex>
 #include <thread>
 
 namespace zk {
@@ -104,6 +107,70 @@ QString takeReason()
     return reason;
 }
 
+// The image generator of libisofs as libburn reads it, cancelled at most
+// once. libburn's write thread cancels its source when a write ends early,
+// and the burner cancels it when it goes during a write; libisofs's cancel
+// waits for its generator thread, and a second cancel would wait for that
+// thread again after it ended, for ever. Here the first cancel goes through,
+// and any other waits until it is done and returns.
+struct CancelOnce {
+    burn::burn_source* image = nullptr; // libisofs's source, one reference held
+    std::mutex mutex;
+    bool cancelled = false;
+
+    static CancelOnce& of(burn::burn_source* s) { return *static_cast<CancelOnce*>(s->data); }
+
+    static int read(burn::burn_source* s, unsigned char* buffer, int size)
+    {
+        burn::burn_source* image = of(s).image;
+        return image->read ? image->read(image, buffer, size) : image->read_xt(image, buffer, size);
+    }
+    static off_t getSize(burn::burn_source* s) { return of(s).image->get_size(of(s).image); }
+    static int setSize(burn::burn_source* s, off_t size)
+    {
+        burn::burn_source* image = of(s).image;
+        return image->set_size ? image->set_size(image, size) : 0;
+    }
+    static int cancel(burn::burn_source* s)
+    {
+        CancelOnce& once = of(s);
+        const std::lock_guard<std::mutex> lock(once.mutex);
+        if (once.cancelled || !once.image->cancel)
+            return 1;
+        once.cancelled = true;
+        return once.image->cancel(once.image);
+    }
+    static void freeData(burn::burn_source* s)
+    {
+        CancelOnce* once = &of(s);
+        burn::burn_source_free(once->image);
+        delete once;
+    }
+
+    // Takes over the reference to `image`; the source is libburn's to free.
+    static burn::burn_source* wrap(burn::burn_source* image)
+    {
+        // burn_source_free() releases the structure with free().
+        auto* s = static_cast<burn::burn_source*>(std::calloc(1, sizeof(burn::burn_source)));
+        if (!s) {
+            burn::burn_source_free(image);
+            return nullptr;
+        }
+        s->refcount = 1;
+        s->version = 1;
+        s->read = nullptr;
+        s->read_xt = &CancelOnce::read;
+        s->get_size = &CancelOnce::getSize;
+        s->set_size = &CancelOnce::setSize;
+        s->free_data = &CancelOnce::freeData;
+        s->cancel = &CancelOnce::cancel;
+        auto* once = new CancelOnce;
+        once->image = image;
+        s->data = once;
+        return s;
+    }
+};
+
 class DiscBurner final : public Burner {
 public:
     explicit DiscBurner(QObject* parent) : Burner(parent)
@@ -118,7 +185,8 @@ public:
             // Never leave libburn's thread running into the end of the program.
             burn::burn_drive_cancel(drive_);
             // libburn looks at the cancel between its reads: end the image's
-            // generator too, so that the next read ends the write.
+            // generator too, so that the next read ends the write. Whichever
+            // of the two cancels it first, it is cancelled once.
             if (source_ && source_->cancel)
                 source_->cancel(source_);
             for (int waited = 0; waited < kCancelWaitMs && status() != burn::BURN_DRIVE_IDLE; waited += 10)
@@ -307,13 +375,25 @@ public:
         iso_write_opts_set_pvd_times(opts, timeOf(settings.DateCreation), timeOf(settings.DateModification),
                                      timeOf(settings.DateExpiration), timeOf(settings.DateEffective),
                                      const_cast<char*>("")); // no fixed text: the times count
+        // The volume's dates are the settings'; libisofs would write its
+        // creation date into every directory record too. Every record of
+        // both trees, the root folder's and each file's, carries the time of
+        // the burn instead.
+        iso_write_opts_set_dir_rec_mtime(opts, 7);
+        iso_write_opts_set_replace_timestamps(opts, 2);
+        iso_write_opts_set_default_timestamp(opts, std::time(nullptr));
         ::burn_source* iso = nullptr;
         const int r = iso_image_create_burn_source(image_, opts, &iso);
         iso_write_opts_free(opts);
         if (r < 0 || !iso)
             return fail(QString::fromUtf8(iso_error_to_msg(r)));
         // The same structure under libburn's name.
-        source_ = reinterpret_cast<burn::burn_source*>(iso);
+        generator_ = reinterpret_cast<burn::burn_source*>(iso);
+        source_ = CancelOnce::wrap(generator_);
+        if (!source_) {
+            generator_ = nullptr;
+            return fail(QStringLiteral("out of memory"));
+        }
         imageBytes_ = source_->get_size(source_);
         return true;
     }
@@ -391,7 +471,7 @@ public:
             return 0;
         size_t size = 0;
         size_t free = 0;
-        iso_ring_buffer_get_status(reinterpret_cast<::burn_source*>(source_), &size, &free);
+        iso_ring_buffer_get_status(reinterpret_cast<::burn_source*>(generator_), &size, &free);
         return size > 0 ? int((size - std::min(free, size)) * 100 / size) : 0;
     }
 
@@ -506,6 +586,7 @@ private:
             source_->cancel(source_);
         burn::burn_source_free(source_);
         source_ = nullptr;
+        generator_ = nullptr;
         imageBytes_ = 0;
     }
 
@@ -564,7 +645,8 @@ private:
     IsoImage* image_ = nullptr;
     int maxFiles_ = 0;
     int files_ = 0;
-    burn::burn_source* source_ = nullptr; // the image generator of libisofs
+    burn::burn_source* source_ = nullptr;    // what libburn reads: the generator, cancelled once
+    burn::burn_source* generator_ = nullptr; // the image generator of libisofs, inside source_
     qint64 imageBytes_ = 0;
     burn::burn_disc* disc_ = nullptr;
     burn::burn_session* session_ = nullptr;

@@ -6,7 +6,6 @@
 #include "platform/Files.h"
 #include "platform/Guarded.h"
 #include "platform/image/Codecs.h"
-#include "platform/image/ExifThumbnail.h"
 #include "platform/ui/Messages.h"
 #include "widgets/Panels.h"
 
@@ -290,13 +289,7 @@ bool TFCD::addPhoto(const DiscOrder& order, const OrderPlace& place, size_t i, c
     // burn in Temp/ is known by its bytes.
     QByteArray converted;
     if (convert) {
-        const std::optional<zk::DecodedImage> image = zk::loadIntactImage(photo.path);
-        if (!image || image->image.isNull()) {
-            abandon(kInvalidFile + name);
-            return false;
-        }
-        const std::optional<QByteArray> jpeg =
-            zk::encodeJpeg(image->image, kJpegQuality, zk::readJpegOrientation(photo.path));
+        const std::optional<QByteArray> jpeg = zk::convertToJpeg(photo.path, kJpegQuality);
         if (!jpeg) {
             abandon(kInvalidFile + name);
             return false;

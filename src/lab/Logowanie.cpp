@@ -521,7 +521,8 @@ bool TFLogin::waitForLab(const std::function<void()>& requests)
     // The fields act without a handler that could refuse them, so they are
     // disabled; the buttons' and keys' handlers refuse while busy.
     const QPointer<QWidget> focus = focusWidget();
-    for (QWidget* w : std::initializer_list<QWidget*>{Edit1, Edit2, ProxyBox, Proxy, Port, NoweBox, InfoBox})
+    const std::initializer_list<QWidget*> fields{Edit1, Edit2, ProxyBox, Proxy, Port, NoweBox, InfoBox};
+    for (QWidget* w : fields)
         w->setEnabled(false);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     zk::AsideWait cut;
@@ -530,9 +531,9 @@ bool TFLogin::waitForLab(const std::function<void()>& requests)
     QGuiApplication::restoreOverrideCursor();
     // Status texts the requests queued are shown before anything follows them.
     QCoreApplication::sendPostedEvents(StatusLab, QEvent::MetaCall);
-    for (QWidget* w : std::initializer_list<QWidget*>{Edit1, Edit2, ProxyBox, NoweBox, InfoBox})
+    for (QWidget* w : fields)
         w->setEnabled(true);
-    ProxyBoxClick();
+    ProxyBoxClick(); // the proxy's fields as its box says
     if (focus)
         focus->setFocus();
     return ended;

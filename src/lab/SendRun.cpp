@@ -8,7 +8,6 @@
 #include "platform/Files.h"
 #include "platform/Guarded.h"
 #include "platform/image/Codecs.h"
-#include "platform/image/ExifThumbnail.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -185,11 +184,13 @@ SendRun::Prepared SendRun::prepareOne(int k)
     }
 
     if (convert) {
-        const std::optional<zk::DecodedImage> image = zk::loadIntactImage(photo.path);
-        if (!image || image->image.isNull())
+        const std::optional<QByteArray> jpeg = zk::convertToJpeg(photo.path, 96);
+        if (!jpeg)
             return Prepared::Unreadable;
-        if (!zk::saveJpeg(image->image, 96, names->workingCopy, zk::readJpegOrientation(photo.path)))
+        if (const zk::FileWrite written = zk::writeFileChecked(names->workingCopy, *jpeg); !written) {
+            qWarning("SendRun: cannot write %s (%s)", qPrintable(names->workingCopy), qPrintable(written.error));
             return Prepared::Unreadable;
+        }
         moveItem(k, names->workingCopy);
         return Prepared::Done;
     }

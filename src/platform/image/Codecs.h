@@ -78,6 +78,13 @@ std::optional<QSize> readImageSize(const QString& path);
 // (see exifOrientationSegment), the pixels encoded as they are; 0 writes none.
 std::optional<QByteArray> encodeJpeg(const QImage& image, int quality, int orientation = 0);
 
+// A picture file made into a JPEG at `quality`, for a photo that is sent or
+// burnt but is no JPEG file of its own: decoded as loadIntactImage decodes it
+// (a damaged JPEG is refused), its pixels as the file holds them, and a
+// JPEG's EXIF orientation carried on. Nullopt when the picture cannot be read
+// or encoded.
+std::optional<QByteArray> convertToJpeg(const QString& path, int quality);
+
 // Encodes and writes the JPEG through a temporary file in the same folder, renamed
 // over `path` only when complete. False on any failure (the old file stays as it was).
 bool saveJpeg(const QImage& image, int quality, const QString& path, int orientation = 0);

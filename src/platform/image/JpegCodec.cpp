@@ -402,6 +402,14 @@ std::optional<QByteArray> encodeJpeg(const QImage& image, int quality, int orien
     return out;
 }
 
+std::optional<QByteArray> convertToJpeg(const QString& path, int quality)
+{
+    const std::optional<DecodedImage> decoded = loadIntactImage(path);
+    if (!decoded || decoded->image.isNull())
+        return std::nullopt;
+    return encodeJpeg(decoded->image, quality, readJpegOrientation(path));
+}
+
 bool saveJpeg(const QImage& image, int quality, const QString& path, int orientation)
 {
     const auto bytes = encodeJpeg(image, quality, orientation);

@@ -5,6 +5,7 @@
 // main window, the login, the format window, the pick-up window, the review
 // and the sending window run their own modal loops and are worked through
 // their controls. Then what the lab stored, the archive and the clean-up.
+#include "JpegSegments.h"
 #include "RoadFixture.h"
 #include "app/Options.h"
 #include "compose/Edycja.h"
@@ -499,9 +500,13 @@ TEST_F(OrderRoad, APhotoKeepsItsOrientationOnTheWayToTheLabUnlessTheEditorTurned
         zk::test::writeAll(photos.filePath(name), photo);
     addPhotosFolder(3);
     ASSERT_EQ(A->Multi->count(), 3);
-    beforeFormats = [] {
+    std::map<QString, QByteArray> editorCopies;
+    beforeFormats = [&editorCopies] {
         editPhoto("t.jpg");
         editPhoto("g.jpg");
+        for (int i = 0; i < FWybrane->Multi->count(); ++i)
+            editorCopies[FWybrane->Multi->caption(i, Caption::Bottom)] =
+                zk::test::readAll(FWybrane->Multi->fileName(i));
     };
     int openings = 0;
     inEditor = [&openings] {
@@ -533,9 +538,11 @@ TEST_F(OrderRoad, APhotoKeepsItsOrientationOnTheWayToTheLabUnlessTheEditorTurned
                 upload = &u;
         ASSERT_TRUE(upload);
         EXPECT_EQ(jpegSize(upload->photo), e.size);
-        EXPECT_EQ(zk::jpegOrientation(QByteArray::fromStdString(upload->photo)), e.orientation);
+        EXPECT_TRUE(zk::test::carriesOrientation(QByteArray::fromStdString(upload->photo), e.orientation));
         ASSERT_TRUE(upload->thumb);
-        EXPECT_EQ(zk::jpegOrientation(QByteArray::fromStdString(*upload->thumb)), e.orientation);
+        EXPECT_TRUE(zk::test::carriesOrientation(QByteArray::fromStdString(*upload->thumb), e.orientation));
+        // The photos in the format window: the original and the editor's copies.
+        EXPECT_TRUE(zk::test::carriesOrientation(editorCopies[e.file], e.orientation));
     }
 }
 

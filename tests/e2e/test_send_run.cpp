@@ -3,6 +3,7 @@
 // collide), the archive copy, the upload as the lab stores it, cancels,
 // resuming, the order session's answers, closing after the send and closing
 // the program in the middle of a run.
+#include "JpegSegments.h"
 #include "SendRunFixture.h"
 
 #include "lab/SendRun.h"
@@ -231,9 +232,9 @@ TEST_F(SendRunTest, WhatIsEncodedAgainKeepsTheOrientationAndNeverComesFromADamag
         if (!c.ok)
             continue;
         EXPECT_EQ(p.photo == bytes, c.asItIs);
-        EXPECT_EQ(zk::jpegOrientation(p.photo), c.orientation);
+        EXPECT_TRUE(zk::test::carriesOrientation(p.photo, c.orientation));
         ASSERT_TRUE(p.thumbnail);
-        EXPECT_EQ(zk::jpegOrientation(*p.thumbnail), c.orientation);
+        EXPECT_TRUE(zk::test::carriesOrientation(*p.thumbnail, c.orientation));
         if (!c.asItIs && !c.levels) {
             // The last pixel is the photo's (red and green near 200), not the decoder's grey.
             const auto sent = zk::decodeJpeg(p.photo);
@@ -253,9 +254,9 @@ TEST_F(SendRunTest, AJpegConvertedForItsNameKeepsItsOrientation)
     addPhoto(x, "10x15", 1);
     startSend();
     ASSERT_TRUE(waitIdle());
-    EXPECT_EQ(zk::readJpegOrientation(home.file("Temp/x..jpg")), 6);
+    EXPECT_TRUE(zk::test::carriesOrientation(zk::test::readAll(home.file("Temp/x..jpg")), 6));
     ASSERT_EQ(server.uploads().size(), 1u);
-    EXPECT_EQ(zk::jpegOrientation(QByteArray::fromStdString(server.uploads().front().photo)), 6);
+    EXPECT_TRUE(zk::test::carriesOrientation(QByteArray::fromStdString(server.uploads().front().photo), 6));
 }
 
 TEST_F(SendRunTest, AnUnreadablePhotoStopsTheRunBeforeTheUpload)

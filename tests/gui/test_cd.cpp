@@ -3,6 +3,7 @@
 // end without a disc (no space, a write error, a busy recorder, a broken
 // photo, a refusing burner), each leaving the window ready for another try.
 #include "FakeBurner.h"
+#include "JpegSegments.h"
 #include "ShownRecorder.h"
 #include "TestSupport.h"
 #include "disc/Cdunit.h"
@@ -243,8 +244,8 @@ TEST_F(DiscWindow, BurnPutsEveryPhotoAndItsDescriptionOnTheDiscThenSaysDone)
         ASSERT_TRUE(decoded.has_value()) << converted;
         EXPECT_EQ(decoded->fullSize.height(), 48);
     }
-    EXPECT_EQ(zk::readJpegOrientation(home.file("Temp/00003_x..jpg")), 6);
-    EXPECT_EQ(zk::readJpegOrientation(home.file("Temp/00002_obraz.jpg")), 0);
+    EXPECT_TRUE(zk::test::carriesOrientation(zk::test::readAll(home.file("Temp/00003_x..jpg")), 6));
+    EXPECT_TRUE(zk::test::carriesOrientation(zk::test::readAll(home.file("Temp/00002_obraz.jpg")), 0));
     const auto second = ReadOrderDescription(zk::test::readAll(home.file("Temp/00001_PICT.ftn")));
     EXPECT_EQ(second.value("FORMAT"), "13x18");
     EXPECT_EQ(second.value("GRAD"), "Matowy");

@@ -4,6 +4,7 @@
 #include "platform/image/Codecs.h"
 #include "platform/image/ExifThumbnail.h"
 
+#include "JpegSegments.h"
 #include "TestSupport.h"
 
 #include <QTemporaryDir>
@@ -281,14 +282,21 @@ TEST(ExifOrientation, ReadFromAnIndependentWriterAndWrittenForIt)
         EXPECT_TRUE(zk::exifOrientationSegment(none).isEmpty()) << none;
 
     // In a JPEG's head, in memory and in a file; none without the entry or without EXIF.
+    // Stray bytes between segments are skipped as libjpeg skips them.
     QTemporaryDir dir;
     const QByteArray photo = jpegOf(80, 60, Qt::red);
+    const QByteArray six = withApp1(photo, exifByLibexif(thumb, EXIF_BYTE_ORDER_MOTOROLA, 6));
+    const qsizetype afterExif = 2 + 2 + ((uchar(six[4]) << 8) | uchar(six[5]));
     const struct {
         const char* name;
         QByteArray bytes;
         int orientation;
     } files[] = {
-        {"six.jpg", withApp1(photo, exifByLibexif(thumb, EXIF_BYTE_ORDER_MOTOROLA, 6)), 6},
+        {"six.jpg", six, 6},
+        {"stray.jpg", six.left(afterExif) + "x" + six.mid(afterExif), 6},
+        {"strays.jpg",
+         six.left(2) + QByteArray("\x00\xFF\x00\xFF", 4) + six.mid(2, afterExif - 2) + "\xFF\x00" + six.mid(afterExif),
+         6},
         {"thumbonly.jpg", withApp1(photo, exifByLibexif(thumb, EXIF_BYTE_ORDER_INTEL)), 0},
         {"plain.jpg", photo, 0},
         {"notjpeg.png", QByteArray("\x89PNG\r\n\x1a\n", 8) + exifByLibexif(thumb, EXIF_BYTE_ORDER_INTEL, 6), 0},
@@ -299,6 +307,10 @@ TEST(ExifOrientation, ReadFromAnIndependentWriterAndWrittenForIt)
         EXPECT_EQ(zk::readJpegOrientation(dir.filePath(f.name)), f.orientation) << f.name;
     }
     EXPECT_EQ(zk::readJpegOrientation(dir.filePath("missing.jpg")), 0);
+    // A copy made of the photo with a stray byte keeps its orientation.
+    const auto copy = zk::convertToJpeg(dir.filePath("stray.jpg"), 90);
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(zk::test::carriesOrientation(*copy, 6));
 }
 
 TEST(ExifOrientation, ForgedEntriesAndStructuresGiveNone)

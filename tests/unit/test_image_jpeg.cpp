@@ -3,6 +3,7 @@
 #include "platform/image/Codecs.h"
 #include "platform/image/ExifThumbnail.h"
 
+#include "JpegSegments.h"
 #include "TestSupport.h"
 
 #include <QBuffer>
@@ -495,7 +496,7 @@ TEST(JpegEncode, AnyFormatIsAcceptedAndTransparencyLandsOnWhite)
     EXPECT_FALSE(encodeJpeg(QImage(), 90).has_value());
 }
 
-TEST(JpegEncode, AnOrientationTravelsInAnExifSegmentRightAfterSoi)
+TEST(JpegEncode, AnOrientationTravelsInAnExifSegmentRightAfterTheJfifSegment)
 {
     const QImage img = gradient(64, 48);
     const QByteArray plain = encodeOrDie(img, 90);
@@ -513,15 +514,17 @@ TEST(JpegEncode, AnOrientationTravelsInAnExifSegmentRightAfterSoi)
     for (int orientation = 1; orientation <= 8; ++orientation) {
         SCOPED_TRACE(orientation);
         const QByteArray tagged = encodeJpeg(img, 90, orientation).value();
-        ASSERT_TRUE(tagged.startsWith("\xFF\xD8\xFF\xE1"));
-        const int segment = 2 + ((uchar(tagged[4]) << 8) | uchar(tagged[5]));
-        EXPECT_EQ(tagged.left(2) + tagged.mid(2 + segment), plain); // the encoder's own bytes around it
+        ASSERT_TRUE(zk::test::carriesOrientation(tagged, orientation));
+        const int exifAt = 2 + 2 + ((uchar(tagged[4]) << 8) | uchar(tagged[5]));
+        const int segment = 2 + ((uchar(tagged[exifAt + 2]) << 8) | uchar(tagged[exifAt + 3]));
+        EXPECT_EQ(tagged.left(exifAt) + tagged.mid(exifAt + segment), plain); // the encoder's own bytes around it
         QBuffer buffer;
         buffer.setData(tagged);
         QImageReader reader(&buffer, "jpeg");
         EXPECT_EQ(reader.transformation(), qtReads[orientation - 1]);
         EXPECT_EQ(zk::jpegOrientation(tagged), orientation);
     }
+    EXPECT_TRUE(zk::test::carriesOrientation(plain, 0));
     for (const int none : {0, 9, -1, 0x106})
         EXPECT_EQ(encodeJpeg(img, 90, none), plain) << none;
 

@@ -74,8 +74,9 @@ std::optional<QSize> readImageSize(const QString& path);
 // Encodes as a baseline JPEG with 4:2:0 chroma subsampling at the given quality
 // (clamped to 1..100). Any QImage format is accepted; transparent pixels are
 // composited onto white. Nullopt for a null image or an encoder failure.
-// An EXIF `orientation` of 1..8 is carried in an EXIF segment right after SOI
-// (see exifOrientationSegment), the pixels encoded as they are; 0 writes none.
+// An EXIF `orientation` of 1..8 is carried in an EXIF segment (see
+// exifOrientationSegment) right after the JFIF segment, which must follow SOI,
+// the pixels encoded as they are; 0 writes none.
 std::optional<QByteArray> encodeJpeg(const QImage& image, int quality, int orientation = 0);
 
 // A picture file made into a JPEG at `quality`, for a photo that is sent or

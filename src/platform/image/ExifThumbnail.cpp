@@ -117,6 +117,26 @@ bool isOrientation(std::uint32_t value)
     return value >= 1 && value <= 8;
 }
 
+// The code of the next marker, found as libjpeg finds it: stray bytes before
+// it are skipped, as are fill bytes (FF) and stuffed zeros (FF 00). Nullopt at
+// the end of the data.
+std::optional<unsigned char> nextMarker(QIODevice& in)
+{
+    char c = 0;
+    for (;;) {
+        do {
+            if (!in.getChar(&c))
+                return std::nullopt;
+        } while (static_cast<unsigned char>(c) != 0xFF);
+        do {
+            if (!in.getChar(&c))
+                return std::nullopt;
+        } while (static_cast<unsigned char>(c) == 0xFF);
+        if (c != 0)
+            return static_cast<unsigned char>(c);
+    }
+}
+
 // Walks the marker segments after SOI up to the frame header, keeping the first EXIF
 // payload. Reads only segment headers and that one payload (at most 64 KB).
 std::optional<JpegHead> walkHead(QIODevice& in)
@@ -126,15 +146,10 @@ std::optional<JpegHead> walkHead(QIODevice& in)
         return std::nullopt;
     JpegHead head;
     for (int segments = 0; segments < kMaxSegments; ++segments) {
-        unsigned char marker[2];
-        if (in.read(reinterpret_cast<char*>(marker), 2) != 2 || marker[0] != 0xFF)
+        const std::optional<unsigned char> next = nextMarker(in);
+        if (!next)
             return std::nullopt;
-        // Fill bytes before a marker.
-        while (marker[1] == 0xFF) {
-            if (!in.getChar(reinterpret_cast<char*>(&marker[1])))
-                return std::nullopt;
-        }
-        const unsigned char m = marker[1];
+        const unsigned char m = *next;
         if (m == 0x01 || (m >= 0xD0 && m <= 0xD7))
             continue; // TEM, RSTn: no length follows
         if (m == 0x00 || m == 0xD8 || m == 0xD9 || m == 0xDA)

@@ -23,7 +23,8 @@ QByteArray exifThumbnailBytes(const QByteArray& app1Payload);
 
 // What the head of a JPEG says: the photo's size from its frame header and the payload
 // of its EXIF segment (empty when it has none). Only the segments before the frame
-// header are read, and of those only the EXIF one whole.
+// header are read, and of those only the EXIF one whole; stray bytes between
+// segments are skipped as libjpeg skips them.
 struct JpegHead {
     QSize photoSize;
     QByteArray exifPayload;

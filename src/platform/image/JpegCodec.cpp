@@ -275,7 +275,9 @@ struct Compressor {
     Compressor& operator=(const Compressor&) = delete;
 };
 
-bool writeJpeg(Compressor& c, const uchar* bits, qsizetype bytesPerLine, int width, int height, int quality)
+// `exif` is a whole APP1 segment (marker and length included) or empty.
+bool writeJpeg(Compressor& c, const uchar* bits, qsizetype bytesPerLine, int width, int height, int quality,
+               const QByteArray& exif)
 {
     if (setjmp(c.err.jump))
         return false;
@@ -298,6 +300,11 @@ bool writeJpeg(Compressor& c, const uchar* bits, qsizetype bytesPerLine, int wid
     cinfo->optimize_coding = FALSE;
 
     jpeg_start_compress(cinfo, TRUE);
+    // libjpeg writes a marker of ours after its JFIF segment, which readers
+    // require right after SOI.
+    if (!exif.isEmpty())
+        jpeg_write_marker(cinfo, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.constData() + 4),
+                          unsigned(exif.size() - 4));
     JSAMPROW rows[kRowBatch];
     while (cinfo->next_scanline < cinfo->image_height) {
         const JDIMENSION first = cinfo->next_scanline;
@@ -388,18 +395,10 @@ std::optional<QByteArray> encodeJpeg(const QImage& image, int quality, int orien
     c.dest.data = static_cast<JOCTET*>(std::malloc(c.dest.capacity));
     if (!c.dest.data)
         return std::nullopt;
-    if (!writeJpeg(c, rgb.constBits(), rgb.bytesPerLine(), rgb.width(), rgb.height(), std::clamp(quality, 1, 100)))
+    if (!writeJpeg(c, rgb.constBits(), rgb.bytesPerLine(), rgb.width(), rgb.height(), std::clamp(quality, 1, 100),
+                   exifOrientationSegment(orientation)))
         return std::nullopt;
-    const auto* data = reinterpret_cast<const char*>(c.dest.data);
-    const auto length = qsizetype(c.dest.length);
-    const QByteArray exif = exifOrientationSegment(orientation);
-    if (exif.isEmpty())
-        return QByteArray(data, length);
-    // The EXIF segment right after SOI, the encoder's own bytes unchanged around it.
-    QByteArray out;
-    out.reserve(length + exif.size());
-    out.append(data, 2).append(exif).append(data + 2, length - 2);
-    return out;
+    return QByteArray(reinterpret_cast<const char*>(c.dest.data), qsizetype(c.dest.length));
 }
 
 std::optional<QByteArray> convertToJpeg(const QString& path, int quality)

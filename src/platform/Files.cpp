@@ -198,6 +198,24 @@ bool isInside(const QString& path, const QString& folder)
     return path == folder || path.startsWith(folder.endsWith('/') ? folder : folder + '/');
 }
 
+// A field of the mount table with the kernel's octal escapes (\040 for a
+// space, \011, \012, \134) turned back into their bytes.
+QByteArray unescapeMountField(const QByteArray& field)
+{
+    QByteArray bytes;
+    bytes.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const auto octal = [&](qsizetype at) { return at < field.size() && field[at] >= '0' && field[at] <= '7'; };
+        if (field[i] == '\\' && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+            bytes += char(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            bytes += field[i];
+        }
+    }
+    return bytes;
+}
+
 } // namespace
 
 bool fileNameLess(const QString& a, const QString& b)
@@ -231,20 +249,45 @@ bool isCustomerVolume(const QString& rootPath, const QByteArray& device, const Q
     return !isInside(root, QDir::cleanPath(home));
 }
 
+QList<MountedVolume> customerMounts(const QByteArray& mountinfo, const QString& home)
+{
+    // ID parent major:minor root mount-point options [optional fields...] - type source super-options
+    // A volume mounted over another hides it: the later line counts.
+    QHash<QString, std::pair<QByteArray, QByteArray>> mounts; // mount point -> ID, source
+    for (const QByteArray& line : mountinfo.split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf("-", 6);
+        if (dash < 0 || fields.size() < dash + 3 || fields[0].isEmpty())
+            continue;
+        const QByteArray rawPath = unescapeMountField(fields[4]);
+        const QString path = QFile::decodeName(rawPath);
+        if (rawPath.startsWith('/') && QFile::encodeName(path) == rawPath)
+            mounts.insert(path, {fields[0], unescapeMountField(fields[dash + 2])});
+    }
+    QList<MountedVolume> customer;
+    for (auto it = mounts.cbegin(); it != mounts.cend(); ++it)
+        if (isCustomerVolume(it.key(), it->second, home))
+            customer.append({it.key(), it->first});
+    std::sort(customer.begin(), customer.end(),
+              [](const MountedVolume& a, const MountedVolume& b) { return fileNameLess(a.path, b.path); });
+    return customer;
+}
+
+std::optional<QString> readyVolumeName(const QString& root)
+{
+    const QStorageInfo volume(root);
+    if (!volume.isValid() || !volume.isReady() || !QFileInfo(root).isDir())
+        return std::nullopt;
+    return volume.displayName();
+}
+
 QStringList customerVolumes(const QString& home)
 {
     QStringList roots;
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        if (!volume.isValid() || !volume.isReady())
-            continue;
-        const QString root = volume.rootPath();
-        // A bind-mounted file is no volume.
-        if (!QFileInfo(root).isDir() || roots.contains(root))
-            continue;
-        if (isCustomerVolume(root, volume.device(), home))
-            roots << root;
-    }
-    sortFileNames(roots);
+    const QByteArray mountinfo = readWholeFile(QStringLiteral("/proc/self/mountinfo")).value_or(QByteArray());
+    for (const MountedVolume& volume : customerMounts(mountinfo, home))
+        if (readyVolumeName(volume.path))
+            roots << volume.path;
     return roots;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -67,7 +68,28 @@ void sortFileNames(QStringList& names);
 // system, not a loop image, and not inside the home folder (shown there).
 bool isCustomerVolume(const QString& rootPath, const QByteArray& device, const QString& home);
 
-// The mounted volumes a customer reads photos from, as root paths, in name order.
+// A volume as the kernel's mount table names it.
+struct MountedVolume {
+    QString path;  // where it is mounted
+    QByteArray id; // the table's mount ID: another volume mounted at the same path has another
+    bool operator==(const MountedVolume&) const = default;
+};
+
+// The volumes of a mount table (the text of /proc/self/mountinfo) that may be
+// a customer's (isCustomerVolume), by source device and mount point alone, in
+// name order. Where volumes are mounted over each other the last one counts.
+// It touches no mounted file system, so a stalled network share cannot hold it
+// up. A line it cannot read and a mount point that is not UTF-8 are left out.
+QList<MountedVolume> customerMounts(const QByteArray& mountinfo, const QString& home);
+
+// The display name of the volume mounted at `root` when it answers and is a
+// folder (a bind-mounted file is no volume); nullopt otherwise. It asks the
+// volume's file system, so it blocks for as long as that stalls.
+std::optional<QString> readyVolumeName(const QString& root);
+
+// The mounted volumes a customer reads photos from, as root paths, in name
+// order: customerMounts of this process's mount table that readyVolumeName
+// finds ready.
 QStringList customerVolumes(const QString& home);
 
 // Copies a file so that the copy is complete or absent (QFile::copy writes a

@@ -407,12 +407,16 @@ TEST_F(Browse, EmptyFoldersAndEmptyPaths)
 TEST_F(Browse, TheTreeStartsAtTheHomeFolderAndTheCustomersDrivesThenTheWholeDisk)
 {
     // The desktop is the hidden root; under it the home folder, open, then the
-    // drives, then the whole file system, closed.
+    // drives (as each answers), then the whole file system, closed.
     const QString home = QDir::homePath();
-    QStringList top;
-    for (int i = 0; i < A->Kata->topLevelItemCount(); ++i)
-        top << A->Kata->pathOf(A->Kata->indexFromItem(A->Kata->topLevelItem(i)));
-    EXPECT_EQ(top, QStringList{home} + zk::customerVolumes(home) + QStringList{"/"});
+    const QStringList expected = QStringList{home} + zk::customerVolumes(home) + QStringList{"/"};
+    const auto topLevel = [&] {
+        QStringList top;
+        for (int i = 0; i < A->Kata->topLevelItemCount(); ++i)
+            top << A->Kata->pathOf(A->Kata->indexFromItem(A->Kata->topLevelItem(i)));
+        return top;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return topLevel() == expected; }, 10000)) << qPrintable(topLevel().join(' '));
     EXPECT_TRUE(A->Kata->topLevelItem(0)->isExpanded());
     EXPECT_FALSE(A->Kata->topLevelItem(A->Kata->topLevelItemCount() - 1)->isExpanded());
     EXPECT_EQ(A->Kata->pathOf(QModelIndex()), QString());

@@ -1,5 +1,5 @@
-// The folder tree: volumes coming and going while the customer browses, and
-// folders made or removed while the client runs.
+// The folder tree: volumes coming and going while the customer browses (and
+// stalling), and folders made or removed while the client runs.
 #include "platform/ui/FolderTree.h"
 
 #include <QDir>
@@ -7,30 +7,109 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 #include <sys/stat.h>
 
 namespace {
 
 using Root = zk::FolderTree::Root;
+using Mounts = QList<zk::MountedVolume>;
+
+// Volumes whose captions the tree asks for on threads of their own; the one
+// held answers only when the test lets it go.
+struct Disks {
+    std::mutex lock;
+    std::condition_variable wake;
+    QHash<QString, QString> captions;
+    QHash<QString, int> asked;
+    QString held;
+    bool holding = false;
+    bool released = false;
+
+    std::optional<QString> caption(const QString& path)
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        ++asked[path];
+        if (path == held) {
+            holding = true;
+            // Bounded only so that a tree that waits for it fails instead of hanging.
+            wake.wait_for(hold, std::chrono::minutes(1), [this] { return released; });
+            holding = false;
+        }
+        const auto it = captions.constFind(path);
+        return it == captions.cend() ? std::nullopt : std::optional<QString>(*it);
+    }
+    void set(const QString& path, const QString& caption)
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        captions[path] = caption;
+    }
+    void hold(const QString& path)
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        held = path;
+    }
+    void release()
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        released = true;
+        wake.notify_all();
+    }
+    bool isHolding()
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        return holding;
+    }
+    int askedFor(const QString& path)
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        return asked.value(path);
+    }
+    static zk::FolderTree::VolumeSource source(const std::shared_ptr<Disks>& disks, std::function<Mounts()> mounts)
+    {
+        return {std::move(mounts), [disks](const QString& path) { return disks->caption(path); }};
+    }
+};
 
 struct FolderTreeTest : ::testing::Test {
     QTemporaryDir base;
-    QList<Root> volumes; // what the volume source answers now
+    std::shared_ptr<Disks> disks = std::make_shared<Disks>();
+    Mounts mounted; // what the mount table lists now
+    int listings = 0;
     zk::FolderTree tree;
 
+    ~FolderTreeTest() override { disks->release(); }
     QString folder(const QString& name)
     {
         const QString f = base.filePath(name);
         EXPECT_TRUE(QDir().mkpath(f));
         return f;
     }
+    // A volume the mount table may list, with its caption.
+    QString volume(const QString& name)
+    {
+        const QString path = folder(name);
+        disks->set(path, name.toUpper());
+        return path;
+    }
     void SetUp() override
     {
         tree.setVolumePollInterval(5);
-        tree.setRoots({{folder("dom"), "dom", false}}, [this] { return volumes; }, {{folder("system"), "/", true}});
+        tree.setRoots({{folder("dom"), "dom", false}},
+                      Disks::source(disks,
+                                    [this] {
+                                        ++listings;
+                                        return mounted;
+                                    }),
+                      {{folder("system"), "/", true}});
     }
     QStringList topLevel() const
     {
@@ -57,7 +136,7 @@ struct FolderTreeTest : ::testing::Test {
 TEST_F(FolderTreeTest, VolumesComeAndGoWhileTheChoiceAndOpenFoldersStay)
 {
     ASSERT_EQ(topLevel(), (QStringList{"dom", "/"}));
-    const QString karta = folder("karta"), usb = folder("usb"), chosen = folder("dom/lato/wakacje");
+    const QString karta = volume("karta"), usb = volume("usb"), chosen = folder("dom/lato/wakacje");
     folder("karta/DCIM");
 
     // A card inserted while the customer browses the home folder appears in
@@ -65,30 +144,91 @@ TEST_F(FolderTreeTest, VolumesComeAndGoWhileTheChoiceAndOpenFoldersStay)
     item(base.filePath("dom/lato"))->setExpanded(true);
     choose(chosen);
     QSignalSpy changes(tree.selectionModel(), &QItemSelectionModel::currentChanged);
-    volumes = {{karta, "KARTA", true}};
+    mounted = {{karta, "1"}};
     ASSERT_TRUE(showsTop({"dom", "KARTA", "/"}));
-    volumes = {{karta, "KARTA", true}, {usb, "USB", true}};
+    mounted = {{karta, "1"}, {usb, "2"}};
     ASSERT_TRUE(showsTop({"dom", "KARTA", "USB", "/"}));
     EXPECT_EQ(tree.currentPath(), chosen);
     EXPECT_TRUE(item(base.filePath("dom/lato"))->isExpanded());
     EXPECT_EQ(changes.count(), 0);
+    // Whether a volume can be opened was found out with its caption.
+    EXPECT_EQ(item(karta)->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    EXPECT_EQ(item(usb)->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
 
     // Browsing the card: another volume going keeps the place.
     item(karta)->setExpanded(true);
     choose(karta + "/DCIM");
     changes.clear();
-    volumes = {{karta, "KARTA", true}};
+    mounted = {{karta, "1"}};
     ASSERT_TRUE(showsTop({"dom", "KARTA", "/"}));
     EXPECT_EQ(tree.currentPath(), karta + "/DCIM");
     EXPECT_EQ(changes.count(), 0);
 
     // The card pulled out takes the choice with it: nothing is chosen, rather
     // than a neighbour whose scan nobody asked for.
-    volumes = {};
+    mounted = {};
     ASSERT_TRUE(showsTop({"dom", "/"}));
     EXPECT_EQ(changes.count(), 1);
     EXPECT_FALSE(tree.currentIndex().isValid());
     EXPECT_EQ(tree.currentPath(), QString());
+}
+
+TEST_F(FolderTreeTest, AVolumeThatStallsHoldsUpNeitherTheWindowsNorTheOtherVolumes)
+{
+    const QString aparat = volume("aparat"), karta = volume("karta"), siec = volume("siec"), usb = volume("usb");
+    disks->hold(siec);
+    mounted = {{karta, "1"}, {siec, "2"}, {usb, "3"}};
+    ASSERT_TRUE(showsTop({"dom", "KARTA", "USB", "/"}));
+    ASSERT_TRUE(disks->isHolding());
+
+    // The windows answer meanwhile: a timer fires, a folder on a volume that
+    // answered is found and chosen.
+    bool fired = false;
+    QTimer::singleShot(0, &tree, [&] { fired = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fired; }, 10000));
+    const QString dcim = folder("usb/DCIM");
+    choose(dcim);
+    EXPECT_EQ(tree.currentPath(), dcim);
+
+    // A card put in meanwhile shows; the volume that hangs is asked no second
+    // time, however many polls pass and whatever else is mounted.
+    mounted.prepend({aparat, "4"});
+    ASSERT_TRUE(showsTop({"dom", "APARAT", "KARTA", "USB", "/"}));
+    const int polls = listings;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listings >= polls + 5; }, 10000));
+    EXPECT_TRUE(disks->isHolding());
+    EXPECT_EQ(disks->askedFor(siec), 1);
+
+    // Once it answers it shows in its place; the choice stays.
+    disks->release();
+    ASSERT_TRUE(showsTop({"dom", "APARAT", "KARTA", "SIEC", "USB", "/"}));
+    EXPECT_EQ(tree.currentPath(), dcim);
+
+    // Another card mounted where one was is asked for; the others are not.
+    disks->set(karta, "WAKACJE");
+    mounted[1].id = "5";
+    ASSERT_TRUE(showsTop({"dom", "APARAT", "WAKACJE", "SIEC", "USB", "/"}));
+    EXPECT_EQ(disks->askedFor(karta), 2);
+    EXPECT_EQ(disks->askedFor(usb), 1);
+}
+
+TEST(FolderTreeVolumes, ATreeGoneWhileAVolumeStallsIsNeverReachedByItsAnswer)
+{
+    QTemporaryDir siec;
+    auto disks = std::make_shared<Disks>();
+    disks->set(siec.path(), "SIEC");
+    disks->hold(siec.path());
+    const std::weak_ptr<Disks> asking = disks;
+    {
+        zk::FolderTree tree;
+        tree.setRoots({}, Disks::source(disks, [&siec] { return Mounts{{siec.path(), "1"}}; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return disks->isHolding(); }, 10000));
+    } // goes without waiting for the volume, as at the program's end
+    disks->release();
+    disks.reset();
+    // The thread that asked has ended; its answer, queued for no tree, is dropped.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asking.expired(); }, 10000));
+    QCoreApplication::processEvents();
 }
 
 TEST_F(FolderTreeTest, OpeningAFolderReadsItAgain)

@@ -98,6 +98,38 @@ TEST(Volumes, OnlyDrivesACustomerReadsPhotosFrom)
         EXPECT_EQ(zk::isCustomerVolume(c.root, c.device, home), c.listed) << c.root;
 }
 
+TEST(Volumes, TheMountTableAloneNamesTheCandidates)
+{
+    // Any number of optional fields before "-", escaped names, volumes mounted
+    // over each other, network shares and lines that cannot be read.
+    const QByteArray table = "22 28 0:21 / /proc rw,relatime shared:12 - proc proc rw\n"
+                             "28 1 254:0 / / rw,relatime shared:1 - ext4 /dev/sda2 rw\n"
+                             "30 28 8:1 / /boot/efi rw - vfat /dev/sda1 rw\n"
+                             "40 28 8:17 / /media/jan/MOJA\\040KARTA rw,nosuid shared:5 master:1 propagate_from:2 - "
+                             "vfat /dev/sdb1 rw,uid=1000\n"
+                             "41 28 8:33 / /media/jan/NTFS rw - fuseblk /dev/sdc1 rw,user_id=0\n"
+                             "42 28 0:50 / /mnt/nas rw - nfs4 serwer:/zdjecia rw,hard\n"
+                             "43 28 0:51 / /mnt/siec rw - cifs //serwer/zdjecia rw\n"
+                             "44 28 0:52 / /media/jan/ssh rw - fuse.sshfs jan@serwer: rw\n"
+                             "45 28 8:49 / /mnt/karta rw - vfat /dev/sdd1 rw\n"
+                             "46 45 0:53 / /mnt/karta rw - tmpfs tmpfs rw\n"
+                             "47 28 0:54 / /mnt/aparat rw - tmpfs tmpfs rw\n"
+                             "48 47 8:65 / /mnt/aparat rw - exfat /dev/sde1 rw\n"
+                             "49 28 7:0 / /media/jan/obraz ro - iso9660 /dev/loop0 ro\n"
+                             "50 28 254:0 /etc/hosts /etc/hosts rw - ext4 /dev/sda2 rw\n"
+                             "51 28 8:81 / /media/jan/\\351 rw - vfat /dev/sdf1 rw\n"
+                             "52 28 8:97 / /dane\\134stare rw - ext4 /dev/sdg1\n"
+                             "53 28 8:113 / /media/bez/kreski rw vfat /dev/sdh1 rw\n"
+                             "54 28 8:114 / /media/bez/zrodla rw - vfat\n"
+                             "55 28 8:115 / media/wzgledna rw - vfat /dev/sdh2 rw\n"
+                             "\n"
+                             "smieci\n";
+    const QList<zk::MountedVolume> expected{
+        {"/dane\\stare", "52"}, {"/media/jan/MOJA KARTA", "40"}, {"/media/jan/NTFS", "41"}, {"/mnt/aparat", "48"}};
+    EXPECT_EQ(zk::customerMounts(table, "/home/jan"), expected);
+    EXPECT_TRUE(zk::customerMounts({}, "/home/jan").isEmpty());
+}
+
 TEST(Files, CopiesNeverReplaceAndFollowLinks)
 {
     using Copy = bool (*)(const QString&, const QString&);

@@ -8,10 +8,14 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QSet>
-#include <QStorageInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace zk {
 
@@ -29,9 +33,9 @@ bool hasSubfolder(const QString& path)
     return it.hasNext();
 }
 
-QTreeWidgetItem::ChildIndicatorPolicy indicatorFor(const QString& path)
+QTreeWidgetItem::ChildIndicatorPolicy indicatorFor(bool hasFolders)
 {
-    return hasSubfolder(path) ? QTreeWidgetItem::ShowIndicator : QTreeWidgetItem::DontShowIndicatorWhenChildless;
+    return hasFolders ? QTreeWidgetItem::ShowIndicator : QTreeWidgetItem::DontShowIndicatorWhenChildless;
 }
 
 const QFileIconProvider& icons()
@@ -57,6 +61,14 @@ QString pathOfItem(const QTreeWidgetItem* item)
 
 } // namespace
 
+// Where the threads asking for captions hand in their answers: a tree that
+// goes leaves it first, so an answer that comes late reaches no tree that is
+// gone.
+struct FolderTree::Answers {
+    std::mutex lock;
+    FolderTree* tree = nullptr;
+};
+
 FolderTree::FolderTree(QWidget* parent) : QTreeWidget(parent)
 {
     setColumnCount(1);
@@ -70,14 +82,29 @@ FolderTree::FolderTree(QWidget* parent) : QTreeWidget(parent)
     connect(volumePoll_, &QTimer::timeout, this, &FolderTree::refreshVolumes);
 }
 
+FolderTree::~FolderTree()
+{
+    if (answers_) {
+        const std::lock_guard<std::mutex> hold(answers_->lock);
+        answers_->tree = nullptr;
+    }
+}
+
 void FolderTree::setRoots(const QList<Root>& first, VolumeSource volumes, const QList<Root>& last)
 {
     clear();
     first_ = first;
     last_ = last;
     volumes_ = std::move(volumes);
+    ++source_;
+    mounts_.clear();
+    captions_.clear();
+    if (!answers_) {
+        answers_ = std::make_shared<Answers>();
+        answers_->tree = this;
+    }
     refreshVolumes();
-    if (volumes_)
+    if (volumes_.mounts)
         volumePoll_->start();
     else
         volumePoll_->stop();
@@ -90,9 +117,75 @@ void FolderTree::setVolumePollInterval(int ms)
 
 void FolderTree::refreshVolumes()
 {
+    mounts_ = volumes_.mounts ? volumes_.mounts() : QList<MountedVolume>();
+    QSet<QString> present;
+    for (const MountedVolume& volume : std::as_const(mounts_)) {
+        present.insert(volume.path);
+        ask(volume);
+    }
+    for (auto it = captions_.begin(); it != captions_.end();)
+        it = present.contains(it.key()) ? std::next(it) : captions_.erase(it);
+    showVolumes();
+}
+
+void FolderTree::ask(const MountedVolume& volume)
+{
+    const auto known = captions_.constFind(volume.path);
+    if ((known != captions_.cend() && known->id == volume.id) || asking_.contains(volume.path) || !volumes_.caption)
+        return;
+    // One thread per volume being asked, never a second while the first
+    // hangs. It is left to itself: nothing waits for a volume that stalls, not
+    // even the program's end.
+    asking_.insert(volume.path);
+    try {
+        std::thread([answers = answers_, source = source_, caption = volumes_.caption, volume] {
+            Caption answer{volume.id, std::nullopt, false};
+            try {
+                answer.text = caption(volume.path);
+                answer.hasFolders = answer.text && hasSubfolder(volume.path);
+            } catch (...) {
+                answer.text.reset();
+            }
+            const std::lock_guard<std::mutex> hold(answers->lock);
+            if (FolderTree* tree = answers->tree)
+                QMetaObject::invokeMethod(
+                    tree, [tree, source, volume, answer] { tree->answered(source, volume, answer); },
+                    Qt::QueuedConnection);
+        }).detach();
+    } catch (const std::system_error& e) {
+        asking_.remove(volume.path); // asked again at the next poll
+        qWarning("cannot ask for the volume %s: %s", qPrintable(volume.path), e.what());
+    }
+}
+
+void FolderTree::answered(int source, const MountedVolume& volume, const Caption& caption)
+{
+    asking_.remove(volume.path);
+    const auto now =
+        std::find_if(mounts_.cbegin(), mounts_.cend(), [&](const MountedVolume& m) { return m.path == volume.path; });
+    if (now == mounts_.cend())
+        return; // gone meanwhile
+    if (source != source_ || now->id != volume.id) {
+        ask(*now); // another volume came there meanwhile
+        return;
+    }
+    captions_.insert(volume.path, caption);
+    showVolumes();
+}
+
+void FolderTree::showVolumes()
+{
+    QList<Root> volumes;
+    QHash<QString, bool> volumeFolders;
+    for (const MountedVolume& volume : std::as_const(mounts_)) {
+        const auto caption = captions_.constFind(volume.path);
+        if (caption == captions_.cend() || caption->id != volume.id || !caption->text)
+            continue;
+        volumes.append({volume.path, *caption->text, true});
+        volumeFolders.insert(QDir::cleanPath(volume.path), caption->hasFolders);
+    }
     QList<Root> wanted;
     QSet<QString> paths;
-    const QList<Root> volumes = volumes_ ? volumes_() : QList<Root>();
     for (const QList<Root>* part : std::initializer_list<const QList<Root>*>{&first_, &volumes, &last_}) {
         for (Root root : *part) {
             root.path = QDir::cleanPath(root.path);
@@ -119,43 +212,46 @@ void FolderTree::refreshVolumes()
                 }
             item = nullptr;
         }
-        if (item)
+        if (item) {
             setLook(item, root.label, root.drive);
-        else
-            insertTopLevelItem(i, makeFolder(root.path, root.label, root.drive));
+        } else {
+            // A volume's subfolders were looked for by the thread that asked
+            // for its caption, never here.
+            const auto folders = volumeFolders.constFind(root.path);
+            const bool hasFolders = folders != volumeFolders.cend() ? *folders : hasSubfolder(root.path);
+            insertTopLevelItem(i, makeFolder(root.path, root.label, root.drive, hasFolders));
+        }
     }
 }
 
 FolderTree::VolumeSource FolderTree::mountedVolumes(const QString& home)
 {
+    // The kernel's mount table is cheap to read and touches no mounted file
+    // system (a stalled network share included); it alone decides which
+    // volumes may be the customer's, and only those are asked for a caption.
+    // Its candidates are worked out again only when it changed.
     struct Seen {
-        bool listed = false;
-        QByteArray mounts;
-        QList<Root> volumes;
+        QByteArray table;
+        QList<MountedVolume> mounts;
     };
     auto seen = std::make_shared<Seen>();
-    return [home, seen] {
-        // The kernel's mount table is cheap to read and touches no mounted
-        // file system (a stalled network share included); the volumes are
-        // asked only when it changed, or every time when it cannot be read.
-        const QByteArray mounts = readWholeFile(QStringLiteral("/proc/self/mountinfo")).value_or(QByteArray());
-        if (seen->listed && !mounts.isEmpty() && mounts == seen->mounts)
-            return seen->volumes;
-        seen->listed = true;
-        seen->mounts = mounts;
-        seen->volumes.clear();
-        for (const QString& volume : customerVolumes(home))
-            seen->volumes.append({volume, QStorageInfo(volume).displayName(), true});
-        return seen->volumes;
-    };
+    return {[home, seen] {
+                QByteArray table = readWholeFile(QStringLiteral("/proc/self/mountinfo")).value_or(QByteArray());
+                if (table != seen->table) {
+                    seen->mounts = customerMounts(table, home);
+                    seen->table = std::move(table);
+                }
+                return seen->mounts;
+            },
+            readyVolumeName};
 }
 
-QTreeWidgetItem* FolderTree::makeFolder(const QString& path, const QString& label, bool drive)
+QTreeWidgetItem* FolderTree::makeFolder(const QString& path, const QString& label, bool drive, bool hasFolders)
 {
     auto* item = new QTreeWidgetItem;
     item->setData(0, kPathRole, path);
     setLook(item, label, drive);
-    item->setChildIndicatorPolicy(indicatorFor(path));
+    item->setChildIndicatorPolicy(indicatorFor(hasFolders));
     return item;
 }
 
@@ -192,10 +288,11 @@ void FolderTree::list(QTreeWidgetItem* item, bool again)
         QTreeWidgetItem* child = item->child(at);
         if (child && child->text(0) == name) {
             if (child->childCount() == 0) // it may have got a subfolder since
-                child->setChildIndicatorPolicy(indicatorFor(pathOfItem(child)));
+                child->setChildIndicatorPolicy(indicatorFor(hasSubfolder(pathOfItem(child))));
             continue;
         }
-        item->insertChild(at, makeFolder(dir.filePath(name), name, false));
+        const QString path = dir.filePath(name);
+        item->insertChild(at, makeFolder(path, name, false, hasSubfolder(path)));
     }
     if (item->childCount() == 0)
         item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);

@@ -1,9 +1,15 @@
 #pragma once
+#include "platform/Files.h"
+
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QTreeWidget>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QTimer;
 
@@ -23,23 +29,35 @@ public:
         bool drive = false; // a volume rather than a folder (its icon)
         bool operator==(const Root&) const = default;
     };
-    // Lists the volumes; asked again every volume poll, so it must be cheap
-    // when nothing changed.
-    using VolumeSource = std::function<QList<Root>()>;
-
+    // The volumes, in two steps, so that the window thread never waits on a
+    // mounted file system for them.
+    struct VolumeSource {
+        // The volumes there may be, in their order. Asked on the window thread
+        // every volume poll, so it must be cheap and touch no mounted file
+        // system (the kernel's mount table only).
+        std::function<QList<MountedVolume>()> mounts;
+        // The caption of one of them, or nullopt when it is not shown (not
+        // ready, not a folder). Asked on a thread of its own, so it may block
+        // for as long as the volume stalls; the others show meanwhile. A
+        // volume is asked again only when another is mounted at its path, and
+        // never while it is still being asked.
+        std::function<std::optional<QString>(const QString& path)> caption;
+    };
     explicit FolderTree(QWidget* parent = nullptr);
+    // Waits for no volume still being asked: its answer is dropped.
+    ~FolderTree() override;
     // The top level: `first`, then the volumes `volumes` lists, then `last`.
     void setRoots(const QList<Root>& first, VolumeSource volumes = {}, const QList<Root>& last = {});
     // How often the volume source is asked (2 s unless told otherwise).
     void setVolumePollInterval(int ms);
-    // Asks the volume source now and brings the top level in line with it: a
+    // Lists the volumes now and brings the top level in line with them: a
     // volume gone is taken away (and the choice with it, when it lay on that
-    // volume), a new one is added in its place; everything else, opened and
-    // chosen folders included, stays as it is.
+    // volume), a new one is added in its place once its caption came;
+    // everything else, opened and chosen folders included, stays as it is.
     void refreshVolumes();
 
-    // The customer's volumes (customerVolumes) under their display names; the
-    // volumes are listed again only when the kernel's mount table changed.
+    // The customer's volumes (customerMounts of the kernel's mount table)
+    // under their display names (readyVolumeName).
     static VolumeSource mountedVolumes(const QString& home);
 
     // The folder of an index; empty for the desktop (the invisible root).
@@ -56,14 +74,29 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
-    QTreeWidgetItem* makeFolder(const QString& path, const QString& label, bool drive);
+    struct Answers;
+    struct Caption {
+        QByteArray id; // of the volume asked
+        std::optional<QString> text;
+        bool hasFolders = false;
+    };
+
+    QTreeWidgetItem* makeFolder(const QString& path, const QString& label, bool drive, bool hasFolders);
     void list(QTreeWidgetItem* item, bool again = false);
     void remove(QTreeWidgetItem* item);
+    void ask(const MountedVolume& volume);
+    void answered(int source, const MountedVolume& volume, const Caption& caption);
+    void showVolumes();
 
     QList<Root> first_;
     QList<Root> last_;
     VolumeSource volumes_;
     QTimer* volumePoll_ = nullptr;
+    QList<MountedVolume> mounts_;      // as last listed
+    QHash<QString, Caption> captions_; // by path, for the volume last asked there
+    QSet<QString> asking_;             // paths whose volume is being asked
+    int source_ = 0;                   // counts setRoots: answers for an older source are dropped
+    std::shared_ptr<Answers> answers_; // shared with the threads asking
 };
 
 } // namespace zk

@@ -69,8 +69,8 @@ QString markers(const std::vector<Segment>& segments)
     int exifSegments = 0;
     for (const Segment& s : segments)
         exifSegments += s.marker == 0xE1 ? 1 : 0;
-    const bool exifNext = segments.size() >= 3 && segments[2].marker == 0xE1 &&
-                          segments[2].payload.startsWith(QByteArray("Exif\0\0", 6));
+    const bool exifNext =
+        segments.size() >= 3 && segments[2].marker == 0xE1 && segments[2].payload.startsWith(QByteArray("Exif\0\0", 6));
     if (orientation != 0 && (!exifNext || exifSegments != 1))
         return ::testing::AssertionFailure() << "no EXIF segment right after JFIF: " << markers(segments).toStdString();
     if (orientation == 0 && exifSegments != 0)

@@ -184,6 +184,9 @@ std::optional<XmlNode> parseXml(const QByteArray& bytes)
     }
 
     QXmlStreamReader reader(text);
+    // Resolving namespaces searches every declaration in scope for each name:
+    // a document of many nested declarations would take half a minute.
+    reader.setNamespaceProcessing(false);
     std::optional<XmlNode> root;
     std::vector<XmlNode> open; // the elements not yet closed, outermost first
     while (!reader.atEnd()) {

@@ -54,7 +54,9 @@ inline constexpr qsizetype kMaxXmlBytes = 4 * 1024 * 1024;
 
 // The root element; nullopt for an empty, malformed or absurdly deep document,
 // one larger than kMaxXmlBytes, one with an element of more than 256
-// attributes or with a document type declaration over 4 KB.
+// attributes or with a document type declaration over 4 KB. Names are read
+// as written, prefixes included: no catalogue uses namespaces, so an
+// "xmlns" declaration is an attribute like any other.
 std::optional<XmlNode> parseXml(const QByteArray& bytes);
 std::optional<XmlNode> parseXmlFile(const QString& path);
 

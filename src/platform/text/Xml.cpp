@@ -257,15 +257,6 @@ bool XmlNode::hasAttribute(const QString& attrName) const
     return false;
 }
 
-QString XmlEntry::attribute(const QString& attrName, const QString& def)
-{
-    if (!node_.hasAttribute(attrName)) {
-        complete_ = false;
-        return def;
-    }
-    return node_.attribute(attrName);
-}
-
 const XmlNode* XmlNode::child(const QString& childName) const
 {
     for (const XmlNode& c : children)

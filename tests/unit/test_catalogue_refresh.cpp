@@ -336,6 +336,7 @@ TEST(CatalogueRefresh, OnlyAnAnswerThatReadsAsTheCatalogueIsStored)
         {K::GadgetPoints, "<punkty/>", true},
         {K::GadgetPoints, "<punkty>\r\n</punkty>\r\n", true},
         {K::GadgetPoints, "<punkty><miasto Nazwa=\"Opole\"/></punkty>", true},
+        {K::GadgetPoints, "<punkty><miasto/><miasto/></punkty>", true},
         {K::GadgetPoints, "<punkty><miasto><punkt adr=\"Rynek 1\"/></miasto></punkty>", true},
         {K::GadgetPoints, QByteArray(kPoints).replace(" Abr=\"OP1\"", ""), true},
         {K::GadgetPoints, "<punkty><miasto><punkt/></miasto></punkty>", false},

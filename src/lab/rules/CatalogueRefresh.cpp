@@ -152,7 +152,9 @@ bool ReadsAsCatalogue(CatalogueKind kind, const QByteArray& document)
         return std::any_of(top.begin(), top.end(),
                            [](const zk::XmlNode& city) { return anyCarries(city.children, kPointAttributes); });
     case CatalogueKind::GadgetPoints:
-        return top.empty() || std::any_of(top.begin(), top.end(), [](const zk::XmlNode& city) {
+        // Cities without points are an empty list, whatever they carry.
+        return std::all_of(top.begin(), top.end(), [](const zk::XmlNode& city) { return city.children.empty(); }) ||
+               std::any_of(top.begin(), top.end(), [](const zk::XmlNode& city) {
                    return carriesAny(city, kCityAttributes) || anyCarries(city.children, kPointAttributes);
                });
     case CatalogueKind::Formats:

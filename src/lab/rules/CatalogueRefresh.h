@@ -60,7 +60,7 @@ QByteArray StoredDocument(const QByteArray& stored, CatalogueForm form);
 // - formats: a format list (the root's first child) of at least one entry,
 //   and an entry of either list that carries an attribute its reader takes;
 // - points: a point (a child of a city) that carries an attribute its reader takes;
-// - gadget points: no city at all, or a city or point that carries one;
+// - gadget points: no point at all, or a city or point that carries one;
 // - servers: no server at all, or a server that carries one;
 // - messages: no child of the root at all, or a "warning" or "info" one.
 // Entries may lack any attribute: their readers give the defaults. Anything

@@ -1,11 +1,14 @@
 // The catalogue refresh without a network: documents per edition, the date
 // rule, the stored forms, and a refresh that never loses a catalogue.
 #include "lab/rules/CatalogueRefresh.h"
+#include "order/rules/PointCatalogue.h"
 #include "platform/text/Base64.h"
+#include "platform/text/Xml.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -302,32 +305,52 @@ TEST(CatalogueRefresh, OnlyAnAnswerThatReadsAsTheCatalogueIsStored)
     };
     std::vector<Row> rows = {
         {K::Formats, kFormats, true},
-        {K::Formats, "<formaty/>", false},
-        {K::Formats, "<formaty><lista/><dostepne/></formaty>", false},       // an empty format list
-        {K::Formats, "<formaty><lista><f Nazwa=\"10x15\"/></lista>", false}, // cut short
+        // Every attribute may be absent and take its default; names match in any case.
+        {K::Formats,
+         "<formaty><lista><f Nazwa=\"10x15\" Papier=\"1\"/></lista><dostepne><p Nazwa=\"10x15\" Papier=\"1\"/>"
+         "</dostepne></formaty>",
+         true},
+        {K::Formats, "<formaty><lista><f NAZWA=\"10x15\" papier=\"1\"/></lista></formaty>", true},
+        {K::Formats, "<formaty><lista><f mini=\"10x15.jpg\"/></lista></formaty>", true},
+        {K::Formats, "<formaty><lista><f/><f Dynamik=\"1\"/></lista></formaty>", true},
+        {K::Formats, "<formaty><lista><f/></lista><dostepne><p GRAD=\"1\"/></dostepne></formaty>", true},
+        {K::Formats, QByteArray(kFormats).replace(" grad=\"0\"", ""), true},
         {K::Formats,
          "<formaty><lista><f Papier=\"1\" Dynamik=\"0\" Mini=\"\" MinIlosc=\"-1\" MaxIlosc=\"-1\"/></lista></formaty>",
-         false}, // a format without its name
-        {K::Formats, QByteArray(kFormats).replace("</lista>", "<f Papier=\"1\" Nazwa=\"13x18\"/></lista>"), false},
-        {K::Formats, QByteArray(kFormats).replace(" grad=\"0\"", ""), false},
+         true}, // a format without its name
+        {K::Formats, QByteArray(kFormats).replace("</lista>", "<f Papier=\"1\" Nazwa=\"13x18\"/></lista>"), true},
+        {K::Formats, "<formaty/>", false},
+        {K::Formats, "<formaty><lista/><dostepne/></formaty>", false}, // an empty format list
+        {K::Formats, "<formaty><lista/><dostepne><p Nazwa=\"10x15\"/></dostepne></formaty>", false}, // no format
+        {K::Formats, "<formaty><lista><f/></lista></formaty>", false}, // nothing the reader takes
+        {K::Formats, "<formaty><lista><f nazwa2=\"10x15\" x:Papier=\"1\"/></lista></formaty>", false},
+        {K::Formats, "<formaty><lista><f Nazwa=\"10x15\"/></lista>", false}, // cut short
         {K::Points, kPoints, true},
+        {K::Points, QByteArray(kPoints).replace(" Partner=\"1\"", ""), true},
+        {K::Points, QByteArray(kPoints).replace(" Nazwa=\"Opole\"", ""), true},
+        {K::Points, "<punkty><miasto Nazwa=\"Opole\"/><miasto><punkt ABR=\"OP1\"/><punkt/></miasto></punkty>", true},
         {K::Points, "<punkty/>", false},
-        {K::Points, "<punkty><miasto Nazwa=\"Opole\"/></punkty>", false},
-        {K::Points, QByteArray(kPoints).replace(" Nazwa=\"Opole\"", ""), false}, // a city without its name
-        {K::Points, QByteArray(kPoints).replace(" Partner=\"1\"", ""), false},
+        {K::Points, "<punkty><miasto Nazwa=\"Opole\"/></punkty>", false}, // no point
+        {K::Points, "<punkty><miasto Nazwa=\"Opole\"><punkt/></miasto></punkty>", false},
         {K::GadgetPoints, kPoints, true},
         {K::GadgetPoints, "<punkty/>", true},
         {K::GadgetPoints, "<punkty>\r\n</punkty>\r\n", true},
         {K::GadgetPoints, "<punkty><miasto Nazwa=\"Opole\"/></punkty>", true},
-        {K::GadgetPoints, QByteArray(kPoints).replace(" Abr=\"OP1\"", ""), false},
+        {K::GadgetPoints, "<punkty><miasto/><miasto/></punkty>", true},
+        {K::GadgetPoints, "<punkty><miasto><punkt adr=\"Rynek 1\"/></miasto></punkty>", true},
+        {K::GadgetPoints, QByteArray(kPoints).replace(" Abr=\"OP1\"", ""), true},
+        {K::GadgetPoints, "<punkty><miasto><punkt/></miasto></punkty>", false},
+        {K::Servers, "<serwery><lista><s Adres=\"lab\" sciezka=\"/~p/\"/></lista></serwery>", true},
         {K::Servers,
          "<serwery><lista><s Adres=\"lab\" sciezka=\"/~p/\" port=\"80\" Nazwa=\"lab\" prio=\"0\"/></lista></serwery>",
          true},
+        {K::Servers, "<serwery><lista><s Adres=\"lab\"/></lista></serwery>", true},
+        {K::Servers, "<serwery><lista><s Adres=\"lab\" sciezka=\"/~p/\" port=\"80\" prio=\"0\"/></lista></serwery>",
+         true}, // a server without its name
+        {K::Servers, "<serwery><lista><s/><s ADRES=\"lab\"/></lista></serwery>", true},
         {K::Servers, "<serwery/>", true},
         {K::Servers, "<serwery><lista/></serwery>", true},
-        {K::Servers, "<serwery><lista><s Adres=\"lab\"/></lista></serwery>", false},
-        {K::Servers, "<serwery><lista><s Adres=\"lab\" sciezka=\"/~p/\" port=\"80\" prio=\"0\"/></lista></serwery>",
-         false}, // a server without its name
+        {K::Servers, "<serwery><lista><s host=\"lab\"/></lista></serwery>", false},
         {K::Messages, "<wiadomosci/>", true},
         {K::Messages,
          "<wiadomosci><info validfrom=\"2009-08-01 00:00\" validto=\"2009-09-01 00:00\"/>"
@@ -335,8 +358,10 @@ TEST(CatalogueRefresh, OnlyAnAnswerThatReadsAsTheCatalogueIsStored)
          "</warning></wiadomosci>",
          true},
         {K::Messages, "<wiadomosci><warning validfrom=\"2009-08-01 00:00\"><topic>T</topic></warning></wiadomosci>",
-         false},
-        {K::Messages, "<wiadomosci><info/></wiadomosci>", false},
+         true},
+        {K::Messages, "<wiadomosci><info/></wiadomosci>", true},
+        {K::Messages, "<wiadomosci><info><topic>T</topic></info><inne/></wiadomosci>", true},
+        {K::Messages, "<wiadomosci><wiadomosc/></wiadomosci>", false},
         {K::Messages, "Service Unavailable", false},
     };
     const K kinds[] = {K::Messages, K::Servers, K::Points, K::GadgetPoints, K::Formats};
@@ -385,6 +410,63 @@ TEST(CatalogueRefresh, OnlyAnAnswerThatReadsAsTheCatalogueIsStored)
     EXPECT_FALSE(RefreshCatalogues(true, 0, dir.path(), source, {}));
     EXPECT_EQ(readFile(dir.filePath("wiadomosci.xml")), "<wiadomosci>stare</wiadomosci>\r\n");
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("formaty.xml")));
+}
+
+TEST(CatalogueRefresh, TheAnswerIsJudgedAsItWillBeStored)
+{
+    const std::vector<CatalogueDocument> documents = DatedCatalogues(true, 0);
+    const CatalogueDocument& punkty = documents[1];
+    const CatalogueDocument& formaty = documents.back();
+    ASSERT_EQ(punkty.localName, "punkty.xml");
+    ASSERT_EQ(formaty.localName, "formaty.xml");
+    const auto utf16 = [](const QByteArray& utf8) {
+        QStringEncoder encode(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+        return QByteArray(encode(QString::fromUtf8(utf8)));
+    };
+    // Within the reader's size limit as received, beyond it once every line
+    // end is CR LF.
+    QByteArray longLines = kFormats;
+    longLines.replace("</lista>", QByteArray(zk::kMaxXmlBytes - kFormats.size(), '\n') + "</lista>");
+    ASSERT_EQ(longLines.size(), zk::kMaxXmlBytes);
+
+    struct Row {
+        const char* name;
+        const CatalogueDocument& document;
+        QByteArray body;
+        RefreshOutcome outcome;
+    };
+    const Row rows[] = {
+        // The line ends of the text form are converted byte by byte and cut
+        // UTF-16 characters apart; Base64 keeps every byte.
+        {"formats in UTF-16", formaty, utf16(kFormats + "\n"), RefreshOutcome::Failed},
+        {"points in UTF-16", punkty, utf16(kPoints), RefreshOutcome::Written},
+        {"formats of long lines", formaty, longLines, RefreshOutcome::Failed},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_TRUE(ReadsAsCatalogue(r.document.kind, r.body)) << "reads as the catalogue as received";
+        QTemporaryDir dir;
+        FakeSource source;
+        source.gets[r.document.serverDocument] = {r.body, kFileTime};
+        EXPECT_EQ(RefreshIfNewer(r.document, dir.path(), source, {}), r.outcome);
+        const QString path = dir.filePath(r.document.localName);
+        EXPECT_EQ(QFileInfo::exists(path), r.outcome == RefreshOutcome::Written);
+    }
+    // What was stored reads back.
+    QTemporaryDir dir;
+    FakeSource source;
+    source.gets["punkty.xml"] = {utf16(kPoints), kFileTime};
+    ASSERT_EQ(RefreshIfNewer(punkty, dir.path(), source, {}), RefreshOutcome::Written);
+    const CatalogueRead read = ReadPointCatalogue(dir.filePath("punkty.xml"));
+    ASSERT_EQ(read.status, CatalogueStatus::Loaded);
+    ASSERT_EQ(read.catalogue.cities.size(), 1u);
+    EXPECT_EQ(read.catalogue.cities[0].points.at(0).Abr, "OP1");
+
+    // The messages too: a UTF-16 answer keeps the old file.
+    writeFile(dir.filePath("wiadomosci.xml"), "<wiadomosci/>\r\n");
+    source.gets["wiadomoscip.xml"] = {utf16("<wiadomosci>\n<info/>\n</wiadomosci>\n"), std::nullopt};
+    RefreshCatalogues(true, 0, dir.path(), source, {});
+    EXPECT_EQ(readFile(dir.filePath("wiadomosci.xml")), "<wiadomosci/>\r\n");
 }
 
 TEST(CatalogueRefresh, AServerClockInTheFutureNeverFreezesTheCatalogue)

@@ -186,3 +186,50 @@ TEST(TextXml, ElementsWithMoreAttributesThanACatalogueNeedsAreRefused)
     zk::test::writeAll(dir.filePath("big.xml"), "<a>" + QByteArray(zk::kMaxXmlBytes, 'x') + "</a>");
     EXPECT_FALSE(zk::parseXmlFile(dir.filePath("big.xml")).has_value());
 }
+
+TEST(TextXml, NamespacesAreNotProcessed)
+{
+    // 256 namespace declarations on each of 252 nested elements, and the
+    // rest of 4 MB in elements named with a prefix the outermost one
+    // declares: resolving each name would search every declaration in scope.
+    constexpr int Levels = 252;
+    constexpr int Declarations = 256;
+    const auto prefix = [](int level, int i) { return "l" + QByteArray::number(level) + "n" + QByteArray::number(i); };
+    QByteArray doc;
+    for (int level = 0; level < Levels; ++level) {
+        doc += "<" + prefix(level, 0) + ":e";
+        for (int i = 0; i < Declarations; ++i)
+            doc += " xmlns:" + prefix(level, i) + "=\"u\"";
+        doc += ">";
+    }
+    const QByteArray leaf = "<l0n0:a/>";
+    QByteArray closing;
+    for (int level = Levels - 1; level >= 0; --level)
+        closing += "</" + prefix(level, 0) + ":e>";
+    const qsizetype leaves = (zk::kMaxXmlBytes - doc.size() - closing.size()) / leaf.size();
+    doc += leaf.repeated(leaves) + closing;
+    ASSERT_GT(doc.size(), 4'000'000);
+
+    const auto root = zk::parseXml(doc);
+    ASSERT_TRUE(root);
+    const zk::XmlNode* node = &*root;
+    for (int level = 0; level < Levels; ++level) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(node->name, prefix(level, 0) + ":e");
+        // The declarations stay attributes as written.
+        ASSERT_EQ(node->attributes.size(), Declarations);
+        EXPECT_EQ(node->attributes.last().first, "xmlns:" + prefix(level, Declarations - 1));
+        if (level + 1 < Levels) {
+            ASSERT_EQ(node->children.size(), 1u);
+            node = &node->children[0];
+        }
+    }
+    ASSERT_EQ(qsizetype(node->children.size()), leaves);
+    EXPECT_EQ(node->children.back().name, "l0n0:a");
+
+    // An undeclared prefix is a name like any other.
+    const auto undeclared = zk::parseXml("<p:katalog><q:lista r:Nazwa=\"9x13\"/></p:katalog>");
+    ASSERT_TRUE(undeclared);
+    EXPECT_EQ(undeclared->children.at(0).attribute("r:nazwa"), "9x13");
+    EXPECT_FALSE(undeclared->children.at(0).hasAttribute("Nazwa"));
+}

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 const QString kServersSearching = QStringLiteral("Szukanie nowej listy serwerów...");
@@ -39,6 +41,31 @@ bool setModified(const QString& path, const QDateTime& when)
     if (!f.open(QIODevice::ReadOnly))
         return false;
     return f.setFileTime(when, QFileDevice::FileModificationTime);
+}
+
+// Attribute names match in any case, as the readers match them.
+bool carriesAny(const zk::XmlNode& entry, const QStringList& names)
+{
+    return std::any_of(names.begin(), names.end(), [&](const QString& name) { return entry.hasAttribute(name); });
+}
+
+bool anyCarries(const std::vector<zk::XmlNode>& entries, const QStringList& names)
+{
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const zk::XmlNode& entry) { return carriesAny(entry, names); });
+}
+
+// The received text in its stored form, when that reads back as the catalogue.
+// Judging the stored bytes refuses what the line-end conversion breaks (a
+// UTF-16 text) or makes too large for the reader.
+std::optional<QByteArray> storableCatalogue(CatalogueKind kind, CatalogueForm form, const QByteArray& received,
+                                            const QString& document, const QString& localName)
+{
+    QByteArray stored = StoredCatalogue(received, form);
+    if (ReadsAsCatalogue(kind, StoredDocument(stored, form)))
+        return stored;
+    qWarning("catalogue: %s is not a catalogue; %s kept", qPrintable(document), qPrintable(localName));
+    return std::nullopt;
 }
 
 } // namespace
@@ -96,28 +123,44 @@ QByteArray StoredCatalogue(const QByteArray& received, CatalogueForm form)
     return form == CatalogueForm::Base64 ? zk::base64Lines(received) : CatalogueTextLines(received);
 }
 
-bool ReadsAsCatalogue(CatalogueKind kind, const QByteArray& received)
+QByteArray StoredDocument(const QByteArray& stored, CatalogueForm form)
+{
+    return form == CatalogueForm::Base64 ? zk::base64Decode(stored) : stored;
+}
+
+bool ReadsAsCatalogue(CatalogueKind kind, const QByteArray& document)
 {
     // Well-formed, and not the page a captive portal or a proxy answers with.
-    const std::optional<zk::XmlNode> root = zk::parseXml(received);
+    const std::optional<zk::XmlNode> root = zk::parseXml(document);
     if (!root || root->name.compare(QLatin1String("html"), Qt::CaseInsensitive) == 0)
         return false;
     if (!root->trimmedText().isEmpty())
         return false;
-    for (const zk::XmlNode& child : root->children)
+    const std::vector<zk::XmlNode>& top = root->children;
+    for (const zk::XmlNode& child : top)
         if (!child.trimmedText().isEmpty())
             return false;
     switch (kind) {
     case CatalogueKind::Messages:
-        return ReadsAsCustomerMessages(received);
+        // Element names compare exactly, as the messages' reader compares them.
+        return top.empty() || std::any_of(top.begin(), top.end(), [](const zk::XmlNode& message) {
+                   return message.name == kWarningElement || message.name == kInfoElement;
+               });
     case CatalogueKind::Servers:
-        return ReadsAsServerList(received);
+        return top.empty() || top.front().children.empty() || anyCarries(top.front().children, kServerAttributes);
     case CatalogueKind::Points:
-        return ReadsAsPointCatalogue(received, false);
+        return std::any_of(top.begin(), top.end(),
+                           [](const zk::XmlNode& city) { return anyCarries(city.children, kPointAttributes); });
     case CatalogueKind::GadgetPoints:
-        return ReadsAsPointCatalogue(received, true);
+        // Cities without points are an empty list, whatever they carry.
+        return std::all_of(top.begin(), top.end(), [](const zk::XmlNode& city) { return city.children.empty(); }) ||
+               std::any_of(top.begin(), top.end(), [](const zk::XmlNode& city) {
+                   return carriesAny(city, kCityAttributes) || anyCarries(city.children, kPointAttributes);
+               });
     case CatalogueKind::Formats:
-        return ReadsAsFormatCatalogue(received);
+        return !top.empty() && !top[0].children.empty() &&
+               (anyCarries(top[0].children, kFormatAttributes) ||
+                (top.size() >= 2 && anyCarries(top[1].children, kAvailabilityAttributes)));
     }
     return false;
 }
@@ -169,12 +212,11 @@ RefreshOutcome RefreshIfNewer(const CatalogueDocument& document, const QString& 
     const std::optional<CatalogueAnswer> answer = source.get(document.serverDocument);
     if (!answer)
         return RefreshOutcome::Failed;
-    if (!ReadsAsCatalogue(document.kind, answer->body)) {
-        qWarning("catalogue: %s is not a catalogue; %s kept", qPrintable(document.serverDocument),
-                 qPrintable(document.localName));
+    const std::optional<QByteArray> stored =
+        storableCatalogue(document.kind, document.form, answer->body, document.serverDocument, document.localName);
+    if (!stored)
         return RefreshOutcome::Failed;
-    }
-    switch (StoreCatalogue(path, StoredCatalogue(answer->body, document.form), answer->lastModified)) {
+    switch (StoreCatalogue(path, *stored, answer->lastModified)) {
     case StoreOutcome::Failed:
         return RefreshOutcome::Failed;
     case StoreOutcome::Unchanged:
@@ -194,10 +236,9 @@ bool RefreshCatalogues(bool labBrand, int priceVariant, const QString& folder, C
     if (messages.isEmpty()) {
         StoreCatalogue(messagesPath, {}, std::nullopt);
     } else if (const auto answer = source.get(messages)) {
-        if (ReadsAsCatalogue(CatalogueKind::Messages, answer->body))
-            StoreCatalogue(messagesPath, CatalogueTextLines(answer->body), std::nullopt);
-        else
-            qWarning("catalogue: %s is not a catalogue; %s kept", qPrintable(messages), qPrintable(kMessagesFile));
+        if (const auto stored =
+                storableCatalogue(CatalogueKind::Messages, CatalogueForm::Text, answer->body, messages, kMessagesFile))
+            StoreCatalogue(messagesPath, *stored, std::nullopt);
     }
 
     bool formatsWritten = false;

@@ -49,17 +49,24 @@ std::vector<CatalogueDocument> DatedCatalogues(bool labBrand, int priceVariant);
 // a line; a last line without an end gets one. Empty text stays empty.
 QByteArray CatalogueTextLines(const QByteArray& received);
 QByteArray StoredCatalogue(const QByteArray& received, CatalogueForm form);
+// The document a reader finds in a file stored in that form: the bytes
+// themselves, or what the Base64 lines decode to.
+QByteArray StoredDocument(const QByteArray& stored, CatalogueForm form);
 
-// Whether the received text reads as that catalogue: a well-formed XML
+// Whether a document reads as that catalogue. It is a well-formed XML
 // document whose root is not an HTML page, with no text of its own in the
 // root or the root's children (where the lab's catalogues hold only
-// elements, and a proxy's error page its message), and which the
-// catalogue's own reader finds complete: every entry with every attribute
-// the reader takes, and at least one format (formaty.xml) or one point
-// (punkty.xml); the gadget points, the servers and the messages may hold no
-// entry. Anything else (an empty body, a portal's or a proxy's page, an
-// unrelated document) never replaces a catalogue.
-bool ReadsAsCatalogue(CatalogueKind kind, const QByteArray& received);
+// elements, and a proxy's error page its message), and it holds:
+// - formats: a format list (the root's first child) of at least one entry,
+//   and an entry of either list that carries an attribute its reader takes;
+// - points: a point (a child of a city) that carries an attribute its reader takes;
+// - gadget points: no point at all, or a city or point that carries one;
+// - servers: no server at all, or a server that carries one;
+// - messages: no child of the root at all, or a "warning" or "info" one.
+// Entries may lack any attribute: their readers give the defaults. Anything
+// else (an empty body, a portal's or a proxy's page, an unrelated document)
+// never replaces a catalogue.
+bool ReadsAsCatalogue(CatalogueKind kind, const QByteArray& document);
 
 // Only a server date strictly later than the file's time (both taken in
 // whole seconds) means a newer copy; no date never does.

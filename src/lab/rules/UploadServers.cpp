@@ -16,27 +16,16 @@ QString serverAddress(QString adres)
     return LabHostOverride(adres);
 }
 
-// The rows of the list; complete, when given, tells whether every row had
-// every attribute read here.
-ServerList serversOf(const zk::XmlNode& root, bool* complete = nullptr)
+ServerList serversOf(const zk::XmlNode& root)
 {
     ServerList list;
-    bool allThere = true;
-    if (!root.children.empty()) {
-        for (const zk::XmlNode& server : root.children.front().children) {
-            zk::XmlEntry entry(server);
-            ServerRow row;
-            row.address = serverAddress(entry.attribute(QStringLiteral("Adres")));
-            row.path = entry.attribute(QStringLiteral("sciezka"));
-            row.port = entry.attribute(QStringLiteral("port"));
-            row.name = entry.attribute(QStringLiteral("Nazwa"));
-            row.priority = entry.attribute(QStringLiteral("prio"));
-            allThere = allThere && entry.complete();
-            list.push_back(std::move(row));
-        }
+    if (root.children.empty())
+        return list;
+    for (const zk::XmlNode& server : root.children.front().children) {
+        list.push_back({serverAddress(server.attribute(QStringLiteral("Adres"))),
+                        server.attribute(QStringLiteral("sciezka")), server.attribute(QStringLiteral("port")),
+                        server.attribute(QStringLiteral("Nazwa")), server.attribute(QStringLiteral("prio"))});
     }
-    if (complete)
-        *complete = allThere;
     return list;
 }
 
@@ -53,15 +42,6 @@ std::optional<ServerList> ReadServerList(const QByteArray& xml)
     if (!root)
         return std::nullopt;
     return serversOf(*root);
-}
-
-bool ReadsAsServerList(const QByteArray& xml)
-{
-    const std::optional<zk::XmlNode> root = zk::parseXml(xml);
-    bool complete = false;
-    if (root)
-        serversOf(*root, &complete);
-    return complete;
 }
 
 std::optional<ServerList> LoadServerList(const QString& path)

@@ -4,6 +4,7 @@
 // of the scripts on it. Every address is "http://" + host + path + script.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -22,6 +23,10 @@ struct ServerRow {
 
 using ServerList = std::vector<ServerRow>;
 
+// The attributes the reader takes from a server; it ignores any other.
+inline const QStringList kServerAttributes{QStringLiteral("Adres"), QStringLiteral("sciezka"), QStringLiteral("port"),
+                                           QStringLiteral("Nazwa"), QStringLiteral("prio")};
+
 // The servers of `serwery.xml` in document order: one row per child element of
 // the root's first child element (element names are not examined); the
 // attributes Adres, sciezka, port, Nazwa and prio, a missing one read as "".
@@ -29,9 +34,6 @@ using ServerList = std::vector<ServerRow>;
 // children gives an empty list. nullopt when the document is empty or not
 // well-formed.
 std::optional<ServerList> ReadServerList(const QByteArray& xml);
-// Whether xml reads as the lab's server list: well-formed, and every row with
-// all five attributes (a list without rows included).
-bool ReadsAsServerList(const QByteArray& xml);
 // The same from a file; nullopt also when the file is missing or unreadable.
 std::optional<ServerList> LoadServerList(const QString& path);
 

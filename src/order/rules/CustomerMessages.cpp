@@ -12,24 +12,18 @@
 
 namespace {
 
-// The warnings of the document; complete, when given, tells whether every
-// child of the root had both dates, which are read for every element. A
-// document that could not be read leaves complete alone.
-std::vector<CustomerMessage> messagesOf(const std::optional<zk::XmlNode>& root, bool* complete = nullptr)
+std::vector<CustomerMessage> messagesOf(const std::optional<zk::XmlNode>& root)
 {
     std::vector<CustomerMessage> messages;
     if (!root)
         return messages;
-    bool allThere = true;
     for (const zk::XmlNode& element : root->children) {
-        zk::XmlEntry entry(element);
-        CustomerMessage m;
-        m.validFrom = entry.attribute(QStringLiteral("validfrom"));
-        m.validTo = entry.attribute(QStringLiteral("validto"));
-        allThere = allThere && entry.complete();
         // Names compare exactly, case included.
-        if (element.name != QLatin1String("warning"))
+        if (element.name != kWarningElement)
             continue;
+        CustomerMessage m;
+        m.validFrom = element.attribute(QStringLiteral("validfrom"));
+        m.validTo = element.attribute(QStringLiteral("validto"));
         // A name given twice: the later element wins.
         for (const zk::XmlNode& part : element.children) {
             if (part.name == QLatin1String("topic"))
@@ -41,8 +35,6 @@ std::vector<CustomerMessage> messagesOf(const std::optional<zk::XmlNode>& root, 
         }
         messages.push_back(std::move(m));
     }
-    if (complete)
-        *complete = allThere;
     return messages;
 }
 
@@ -80,14 +72,6 @@ std::optional<QDateTime> parseStamp(const QString& text)
 std::vector<CustomerMessage> ParseCustomerMessages(const QByteArray& xml)
 {
     return messagesOf(zk::parseXml(xml));
-}
-
-bool ReadsAsCustomerMessages(const QByteArray& xml)
-{
-    const std::optional<zk::XmlNode> root = zk::parseXml(xml);
-    bool complete = false;
-    messagesOf(root, &complete);
-    return root && complete;
 }
 
 std::vector<CustomerMessage> ReadCustomerMessages(const QString& path)

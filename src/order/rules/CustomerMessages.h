@@ -13,6 +13,9 @@ class IniFile;
 
 inline const QString kMessagesFile = QStringLiteral("wiadomosci.xml");
 inline const QString kWarningSection = QStringLiteral("Warning");
+// The children of the root the lab writes: a message shown, and one that is not.
+inline const QString kWarningElement = QStringLiteral("warning");
+inline const QString kInfoElement = QStringLiteral("info");
 
 struct CustomerMessage {
     QString validFrom; // "YYYY-MM-DD HH:NN", empty when missing
@@ -26,9 +29,6 @@ struct CustomerMessage {
 // names are skipped. A damaged, empty or missing document gives none.
 std::vector<CustomerMessage> ParseCustomerMessages(const QByteArray& xml);
 std::vector<CustomerMessage> ReadCustomerMessages(const QString& path);
-// Whether xml reads as the lab's messages: well-formed, and every child of
-// the root ("info" and other names too) with both dates; it may hold none.
-bool ReadsAsCustomerMessages(const QByteArray& xml);
 
 // True when both texts are valid local times "YYYY-MM-DD HH:NN" and now lies
 // strictly between them.

@@ -12,46 +12,38 @@ namespace {
 
 const QString kUnnamed = QStringLiteral("???");
 
-int intAttribute(zk::XmlEntry& entry, const QString& name, int def)
+int intAttribute(const zk::XmlNode& node, const QString& name, int def)
 {
-    // An absent attribute gives an empty text, which is no number.
-    return zk::StrToIntDef(entry.attribute(name), def);
+    if (!node.hasAttribute(name))
+        return def;
+    return zk::StrToIntDef(node.attribute(name), def);
 }
 
-// Reads the catalogue; complete, when given, tells whether every entry of
-// both lists had every attribute read here.
-FormatCatalogue fromRoot(const zk::XmlNode& root, bool* complete = nullptr)
+FormatCatalogue fromRoot(const zk::XmlNode& root)
 {
     FormatCatalogue catalogue;
-    bool allThere = true;
-    catalogue.hasFormatList = !root.children.empty();
-    if (catalogue.hasFormatList) {
-        for (const zk::XmlNode& e : root.children[0].children) {
-            zk::XmlEntry entry(e);
-            CatalogueFormat f;
-            f.paper = intAttribute(entry, "Papier", 0);
-            f.dynamic = intAttribute(entry, "Dynamik", 0);
-            f.mini = entry.attribute("Mini");
-            f.name = entry.attribute("Nazwa", kUnnamed);
-            f.minCount = intAttribute(entry, "MinIlosc", -1);
-            f.maxCount = intAttribute(entry, "MaxIlosc", -1);
-            allThere = allThere && entry.complete();
-            catalogue.formats.push_back(f);
-        }
+    if (root.children.empty())
+        return catalogue;
+    catalogue.hasFormatList = true;
+    for (const zk::XmlNode& e : root.children[0].children) {
+        CatalogueFormat f;
+        f.paper = intAttribute(e, "Papier", 0);
+        f.dynamic = intAttribute(e, "Dynamik", 0);
+        f.mini = e.attribute("Mini");
+        f.name = e.attribute("Nazwa", kUnnamed);
+        f.minCount = intAttribute(e, "MinIlosc", -1);
+        f.maxCount = intAttribute(e, "MaxIlosc", -1);
+        catalogue.formats.push_back(f);
     }
-    if (root.children.size() >= 2) {
-        for (const zk::XmlNode& e : root.children[1].children) {
-            zk::XmlEntry entry(e);
-            CatalogueAvailability a;
-            a.name = entry.attribute("Nazwa", kUnnamed);
-            a.surface = intAttribute(entry, "grad", 0);
-            a.paper = intAttribute(entry, "Papier", 0);
-            allThere = allThere && entry.complete();
-            catalogue.availability.push_back(a);
-        }
+    if (root.children.size() < 2)
+        return catalogue;
+    for (const zk::XmlNode& e : root.children[1].children) {
+        CatalogueAvailability a;
+        a.name = e.attribute("Nazwa", kUnnamed);
+        a.surface = intAttribute(e, "grad", 0);
+        a.paper = intAttribute(e, "Papier", 0);
+        catalogue.availability.push_back(a);
     }
-    if (complete)
-        *complete = allThere;
     return catalogue;
 }
 
@@ -76,16 +68,6 @@ FormatCatalogue ReadFormatCatalogue(const QByteArray& bytes)
     if (!root)
         return {};
     return fromRoot(*root);
-}
-
-bool ReadsAsFormatCatalogue(const QByteArray& bytes)
-{
-    const std::optional<zk::XmlNode> root = zk::parseXml(bytes);
-    if (!root)
-        return false;
-    bool complete = false;
-    const FormatCatalogue catalogue = fromRoot(*root, &complete);
-    return complete && !catalogue.formats.empty();
 }
 
 FormatCatalogue ReadFormatCatalogueFile(const QString& path)

@@ -40,10 +40,13 @@ struct FormatCatalogue {
 // or malformed document gives empty lists. Reading writes nothing.
 FormatCatalogue ReadFormatCatalogue(const QByteArray& bytes);
 FormatCatalogue ReadFormatCatalogueFile(const QString& path);
-// Whether bytes read as the lab's format catalogue: at least one format, and
-// every entry of both lists with every attribute named above (an unrelated
-// document reads as formats "???" filled in with defaults).
-bool ReadsAsFormatCatalogue(const QByteArray& bytes);
+// The attributes the reader takes from an entry of the format list and of the
+// availability list; it ignores any other.
+inline const QStringList kFormatAttributes{QStringLiteral("Papier"),   QStringLiteral("Dynamik"),
+                                           QStringLiteral("Mini"),     QStringLiteral("Nazwa"),
+                                           QStringLiteral("MinIlosc"), QStringLiteral("MaxIlosc")};
+inline const QStringList kAvailabilityAttributes{QStringLiteral("Nazwa"), QStringLiteral("grad"),
+                                                 QStringLiteral("Papier")};
 
 // The catalogue paper of an order: the paper code itself for 0, 1, 3, 4, 10 and 40, else 0.
 int CataloguePaper(int paperCode);

@@ -34,38 +34,6 @@ QStringList splitLines(const QString& text)
     return lines;
 }
 
-// Reads the document; complete, when given, tells whether every city and
-// every point had every attribute read here.
-CatalogueRead pointsOf(const std::optional<zk::XmlNode>& root, bool* complete = nullptr)
-{
-    CatalogueRead read;
-    if (!root) {
-        read.status = CatalogueStatus::Damaged;
-        return read;
-    }
-    read.status = CatalogueStatus::Loaded;
-    bool allThere = true;
-    for (const zk::XmlNode& cityNode : root->children) {
-        zk::XmlEntry cityEntry(cityNode);
-        CatalogueCity city;
-        city.Nazwa = cityEntry.attribute(QStringLiteral("Nazwa"));
-        allThere = allThere && cityEntry.complete();
-        for (const zk::XmlNode& pointNode : cityNode.children) {
-            zk::XmlEntry entry(pointNode);
-            CataloguePoint point;
-            point.Adr = entry.attribute(QStringLiteral("Adr"), point.Adr);
-            point.Abr = entry.attribute(QStringLiteral("Abr"), point.Abr);
-            point.Partner = zk::StrToIntDef(entry.attribute(QStringLiteral("Partner"), QStringLiteral("0")), 0);
-            allThere = allThere && entry.complete();
-            city.points.push_back(std::move(point));
-        }
-        read.catalogue.cities.push_back(std::move(city));
-    }
-    if (complete)
-        *complete = allThere;
-    return read;
-}
-
 } // namespace
 
 QString PointCatalogueFile(int serviceKind)
@@ -75,21 +43,26 @@ QString PointCatalogueFile(int serviceKind)
 
 CatalogueRead ParsePointCatalogue(const QByteArray& stored)
 {
-    return pointsOf(zk::parseXml(zk::base64Decode(stored)));
-}
-
-bool ReadsAsPointCatalogue(const QByteArray& xml, bool mayBeEmpty)
-{
-    bool complete = false;
-    const CatalogueRead read = pointsOf(zk::parseXml(xml), &complete);
-    if (read.status != CatalogueStatus::Loaded || !complete)
-        return false;
-    if (mayBeEmpty)
-        return true;
-    for (const CatalogueCity& city : read.catalogue.cities)
-        if (!city.points.empty())
-            return true;
-    return false;
+    CatalogueRead read;
+    const std::optional<zk::XmlNode> root = zk::parseXml(zk::base64Decode(stored));
+    if (!root) {
+        read.status = CatalogueStatus::Damaged;
+        return read;
+    }
+    read.status = CatalogueStatus::Loaded;
+    for (const zk::XmlNode& cityNode : root->children) {
+        CatalogueCity city;
+        city.Nazwa = cityNode.attribute(QStringLiteral("Nazwa"));
+        for (const zk::XmlNode& pointNode : cityNode.children) {
+            CataloguePoint point;
+            point.Adr = pointNode.attribute(QStringLiteral("Adr"), point.Adr);
+            point.Abr = pointNode.attribute(QStringLiteral("Abr"), point.Abr);
+            point.Partner = zk::StrToIntDef(pointNode.attribute(QStringLiteral("Partner"), QStringLiteral("0")), 0);
+            city.points.push_back(std::move(point));
+        }
+        read.catalogue.cities.push_back(std::move(city));
+    }
+    return read;
 }
 
 CatalogueRead ReadPointCatalogue(const QString& path)

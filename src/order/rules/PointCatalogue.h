@@ -6,6 +6,7 @@
 // and the caller decides what to do with the file.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -51,10 +52,9 @@ struct CatalogueRead {
 // that is not a number counts as 0.
 CatalogueRead ParsePointCatalogue(const QByteArray& stored);
 CatalogueRead ReadPointCatalogue(const QString& path);
-// Whether xml (the document as the lab sends it, before Base64) reads as a
-// point catalogue whose every city and point has every attribute named
-// above; unless mayBeEmpty, it must also offer at least one point.
-bool ReadsAsPointCatalogue(const QByteArray& xml, bool mayBeEmpty);
+// The attributes the reader takes from a city and from a point; it ignores any other.
+inline const QStringList kCityAttributes{QStringLiteral("Nazwa")};
+inline const QStringList kPointAttributes{QStringLiteral("Adr"), QStringLiteral("Abr"), QStringLiteral("Partner")};
 
 struct BrandedPoint {
     QString text; // second line of a triple

@@ -184,6 +184,9 @@ std::optional<XmlNode> parseXml(const QByteArray& bytes)
     }
 
     QXmlStreamReader reader(text);
+    // Resolving namespaces searches every declaration in scope for each name:
+    // a document of many nested declarations would take half a minute.
+    reader.setNamespaceProcessing(false);
     std::optional<XmlNode> root;
     std::vector<XmlNode> open; // the elements not yet closed, outermost first
     while (!reader.atEnd()) {
@@ -252,15 +255,6 @@ bool XmlNode::hasAttribute(const QString& attrName) const
         if (a.first.compare(attrName, Qt::CaseInsensitive) == 0)
             return true;
     return false;
-}
-
-QString XmlEntry::attribute(const QString& attrName, const QString& def)
-{
-    if (!node_.hasAttribute(attrName)) {
-        complete_ = false;
-        return def;
-    }
-    return node_.attribute(attrName);
 }
 
 const XmlNode* XmlNode::child(const QString& childName) const

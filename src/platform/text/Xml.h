@@ -27,22 +27,6 @@ struct XmlNode {
     QString trimmedText() const { return text.trimmed(); }
 };
 
-// One entry of a catalogue as its reader takes it: the attributes it asks
-// for, and whether every one of them was there. A reader fills an absent
-// attribute with its default, so only this tells the lab's complete entries
-// from an unrelated document read with defaults.
-class XmlEntry {
-public:
-    explicit XmlEntry(const XmlNode& node) : node_(node) {}
-    // The attribute as XmlNode::attribute gives it; an absent one makes the entry incomplete.
-    QString attribute(const QString& attrName, const QString& def = {});
-    bool complete() const { return complete_; }
-
-private:
-    const XmlNode& node_;
-    bool complete_ = true;
-};
-
 // Decodes by the byte order mark, else the encoding="..." of the XML
 // declaration; with neither (or an encoding Qt does not know) valid UTF-8
 // is UTF-8 and anything else Windows-1250.
@@ -54,7 +38,9 @@ inline constexpr qsizetype kMaxXmlBytes = 4 * 1024 * 1024;
 
 // The root element; nullopt for an empty, malformed or absurdly deep document,
 // one larger than kMaxXmlBytes, one with an element of more than 256
-// attributes or with a document type declaration over 4 KB.
+// attributes or with a document type declaration over 4 KB. Names are read
+// as written, prefixes included: no catalogue uses namespaces, so an
+// "xmlns" declaration is an attribute like any other.
 std::optional<XmlNode> parseXml(const QByteArray& bytes);
 std::optional<XmlNode> parseXmlFile(const QString& path);
 

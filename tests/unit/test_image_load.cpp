@@ -171,6 +171,7 @@ TEST(LoadIntactImage, ADamagedJpegIsUnreadableAPngEndingBadlyIsNot)
         {"cut.jpeg", zk::test::spoiltJpeg(jpeg, JpegFault::ClosedEarly), false},
         {"jpegcut.png", zk::test::spoiltJpeg(jpeg, JpegFault::CutShort), false}, // read by its content
         {"stray.jpg", zk::test::spoiltJpeg(jpeg, JpegFault::StrayBytes), true},
+        {"noend.jpg", zk::test::spoiltJpeg(jpeg, JpegFault::NoEndMarker), true},
         {"noend.png", png.left(png.size() - 12), true}, // every pixel there, only IEND missing
     };
     for (const auto& c : cases) {
@@ -247,12 +248,8 @@ namespace {
 
 QByteArray jpegBy(bool progressive)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(progressive);
-    EXPECT_TRUE(writer.write(pattern(64, 48)));
+    const QByteArray bytes = zk::test::qtJpeg(pattern(64, 48), -1, progressive);
+    EXPECT_FALSE(bytes.isEmpty());
     return bytes;
 }
 

@@ -23,9 +23,13 @@ struct DecodedImage {
     QImage image;   // the pixels, possibly DCT-scaled (JPEG) or read at a smaller size
     QSize fullSize; // the photo's full pixel size
     // The decoder reported problems; image is still usable for a look. JPEG:
-    // it filled in or guessed pixels (the data ends early, the coded data is
-    // corrupt); stray bytes between segments do not count. PNG: the pixels
-    // were read but the file ends badly.
+    // it filled in or guessed pixels: the coded data ends early or is
+    // corrupt (bytes skipped before a restart marker included), or scans are
+    // missing (coefficients of a progressive file never refined to their last
+    // bit, a component never sent). A file that lacks only its end marker,
+    // stray bytes between segments or before the end marker, and whatever is
+    // read after the last row cost no pixel. PNG: the pixels were read but
+    // the file ends badly.
     bool damaged = false;
 };
 

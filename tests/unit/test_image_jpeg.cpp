@@ -479,6 +479,57 @@ TEST(JpegDecode, IntactWhereEveryPixelArrivedDamagedWhereAnyIsMissing)
     EXPECT_FALSE(decodeJpeg(changedByte)->image == decodeJpeg(restarts)->image);
 }
 
+TEST(JpegDecode, AFileWithFarMoreScansThanEncodersWriteIsRefused)
+{
+    // A grey picture sent by successive approximation: the DC coefficients and
+    // each band of AC coefficients first at 1/1024 of their value, then
+    // refined bit by bit, eleven scans each. Every scan is legal and every
+    // bit arrives; only their number differs.
+    const auto refinedBands = [](int bands) {
+        LibjpegSpec spec;
+        spec.components = 1;
+        spec.input = JCS_GRAYSCALE;
+        spec.stored = JCS_GRAYSCALE;
+        const auto refined = [&spec](int first, int last) {
+            spec.scans.push_back({1, {0}, first, last, 0, 10});
+            for (int bit = 10; bit > 0; --bit)
+                spec.scans.push_back({1, {0}, first, last, bit, bit - 1});
+        };
+        refined(0, 0);
+        for (int band = 0; band < bands; ++band)
+            refined(1 + band * 63 / bands, (band + 1) * 63 / bands);
+        return spec;
+    };
+    const std::vector<uchar> samples =
+        samplesOf(zk::test::photoImage({16, 16}, 2).convertToFormat(QImage::Format_Grayscale8));
+
+    QTemporaryDir dir;
+    const struct {
+        int bands;
+        size_t scans;
+        bool refused;
+    } cases[] = {
+        {2, 33, false},  // a few dozen, as encoders write at most
+        {13, 154, true}, // far more
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scans);
+        const QByteArray bytes = libjpegEncode(samples, 16, 16, refinedBands(c.bands));
+        ASSERT_EQ(scanStarts(bytes).size(), c.scans);
+        ASSERT_TRUE(libjpegWarnings(bytes).empty());
+        const QString path = dir.filePath(QString("scans%1.jpg").arg(c.scans));
+        zk::test::writeAll(path, bytes);
+        for (const int scale : {1, 8}) {
+            const auto decoded = decodeJpeg(bytes, scale);
+            EXPECT_EQ(decoded.has_value(), !c.refused) << scale;
+            if (decoded) {
+                EXPECT_FALSE(decoded->damaged);
+            }
+        }
+        EXPECT_EQ(zk::loadImage(path, QSize(150, 140)).has_value(), !c.refused);
+    }
+}
+
 TEST(JpegDecode, GarbageGivesNothingWithoutEndingTheProgram)
 {
     const QByteArray valid = encodeOrDie(gradient(40, 30));

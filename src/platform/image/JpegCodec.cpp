@@ -96,10 +96,16 @@ bool isValidDenominator(int d)
 // Rows handed to libjpeg per call; libjpeg-turbo decodes several rows at once.
 constexpr int kRowBatch = 16;
 
+// Encoders write at most a few dozen scans (libjpeg's simple progression ten);
+// a forged file can hold thousands of nearly empty ones, each costing a pass
+// over the whole picture. A file with more than this is refused as soon as
+// its next scan begins.
+constexpr int kMaxScans = 100;
+
 // ---- decoding ----
 
-// libjpeg's progress monitor, called before each step of the input: it notes
-// the components each scan holds.
+// libjpeg's progress monitor, called before each step of the input: it
+// refuses a file past kMaxScans and notes the components each scan holds.
 struct ScanWatch {
     jpeg_progress_mgr pub;
     int scan = 0;            // the last scan seen
@@ -113,6 +119,8 @@ void watchScans(j_common_ptr common)
     if (cinfo->input_scan_number == watch->scan)
         return;
     watch->scan = cinfo->input_scan_number;
+    if (watch->scan > kMaxScans)
+        jpegErrorExit(common);
     for (int i = 0; i < cinfo->comps_in_scan; ++i)
         watch->components |= 1u << cinfo->cur_comp_info[i]->component_index;
 }
@@ -239,21 +247,16 @@ bool readJpegPixels(Decompressor& d, uchar* bits, qsizetype bytesPerLine)
     return true;
 }
 
-// Refused by the header before anything is allocated: the full picture larger
-// than the budget, or a multi-scan (progressive) file whose coefficients,
-// which libjpeg keeps for the whole picture at any output scale, are.
+// Refused by the header before anything is allocated (detail::jpegDecodeAllowed),
+// judged at the output size chosen.
 bool decodeAllowed(j_decompress_ptr cinfo)
 {
-    if (!detail::decodedSizeAllowed(cinfo->image_width, cinfo->image_height, 3))
-        return false;
-    if (!jpeg_has_multiple_scans(cinfo))
-        return true;
     detail::JpegSampling sampling[MAX_COMPONENTS];
-    const int count = std::min(cinfo->num_components, MAX_COMPONENTS);
+    const int count = jpeg_has_multiple_scans(cinfo) ? std::min(cinfo->num_components, MAX_COMPONENTS) : 0;
     for (int i = 0; i < count; ++i)
         sampling[i] = {cinfo->comp_info[i].h_samp_factor, cinfo->comp_info[i].v_samp_factor};
-    return detail::jpegCoefficientBytes(cinfo->image_width, cinfo->image_height, sampling, count) <=
-           detail::kMaxDecodedBytes;
+    return detail::jpegDecodeAllowed(cinfo->image_width, cinfo->image_height, cinfo->output_width, cinfo->output_height,
+                                     sampling, count);
 }
 
 std::optional<DecodedImage> decodeJpegData(const QByteArray& bytes, int scaleDenom, QSize fitBox)
@@ -269,8 +272,6 @@ std::optional<DecodedImage> decodeJpegData(const QByteArray& bytes, int scaleDen
 
     const auto width = d.cinfo.output_width;
     const auto height = d.cinfo.output_height;
-    if (!detail::decodedSizeAllowed(width, height, 3))
-        return std::nullopt;
     QImage image(int(width), int(height), QImage::Format_RGB888);
     if (image.isNull())
         return std::nullopt;

@@ -1,8 +1,10 @@
 #include "TestSupport.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageWriter>
 
 #include <algorithm>
 
@@ -106,6 +108,8 @@ QByteArray spoiltJpeg(const QByteArray& jpeg, JpegFault fault)
     switch (fault) {
     case JpegFault::StrayBytes:
         return jpeg.left(sos) + "stray" + jpeg.mid(sos);
+    case JpegFault::NoEndMarker:
+        return jpeg.chopped(2);
     case JpegFault::CutShort:
         return jpeg.left(mid);
     case JpegFault::ClosedEarly:
@@ -121,6 +125,17 @@ QByteArray spoiltJpeg(const QByteArray& jpeg, JpegFault fault)
     }
     }
     return {};
+}
+
+QByteArray qtJpeg(const QImage& image, int quality, bool progressive)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    writer.setProgressiveScanWrite(progressive);
+    return writer.write(image) ? bytes : QByteArray();
 }
 
 } // namespace zk::test

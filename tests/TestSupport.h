@@ -47,15 +47,21 @@ template <typename Change> void editEdition(Change change)
 QImage photoImage(QSize size, int seed, int low = 0, int high = 255);
 
 // The bytes of a whole baseline JPEG spoilt as cards, copies and downloads
-// spoil them. Stray bytes between two segments (before the scan) cost no
-// pixel; the others leave the decoder pixels to fill in.
+// spoil them. Stray bytes between two segments (before the scan) and a
+// missing end marker cost no pixel; the others leave the decoder pixels to
+// fill in.
 enum class JpegFault {
     StrayBytes,  // a few bytes between two segments
+    NoEndMarker, // the last two bytes missing, as a copy cut short by a byte or two leaves it
     CutShort,    // the file ends in the middle of its coded data
     ClosedEarly, // the coded data ends half-way, the file's end marker follows
     BadCode,     // coded data that no Huffman code reads, near the end
 };
 QByteArray spoiltJpeg(const QByteArray& jpeg, JpegFault fault);
+
+// The picture as Qt's JPEG writer writes it, baseline or progressive; a
+// quality of -1 is the writer's default.
+QByteArray qtJpeg(const QImage& image, int quality, bool progressive);
 
 // A port on 127.0.0.1 that nobody listens on: a connection to it is refused.
 int closedPort();

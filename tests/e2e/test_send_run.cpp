@@ -209,7 +209,8 @@ TEST_F(SendRunTest, WhatIsEncodedAgainKeepsTheOrientationAndNeverComesFromADamag
         int orientation;                // 0: no EXIF
         std::optional<JpegFault> fault; // the file spoilt so
         bool ok;
-        bool asItIs; // the file goes up byte for byte
+        bool asItIs;              // the file goes up byte for byte
+        bool progressive = false; // written by Qt's progressive writer, without EXIF
     } cases[] = {
         {"limited", "10x15", {3000, 2000}, false, 6, {}, true, false},
         {"levelled", "20x30", {800, 600}, true, 3, {}, true, false},
@@ -219,18 +220,42 @@ TEST_F(SendRunTest, WhatIsEncodedAgainKeepsTheOrientationAndNeverComesFromADamag
         {"levelled, a bad code", "20x30", {800, 600}, true, 0, JpegFault::BadCode, false, false},
         {"limited, stray bytes", "10x15", {3000, 2000}, false, 6, JpegFault::StrayBytes, true, false},
         {"byte for byte, cut short", "20x30", {3000, 2000}, false, 0, JpegFault::CutShort, true, true},
+        // A copy cut short by its end marker holds every pixel.
+        {"camera size without its end marker, limited and levelled",
+         "10x15",
+         {4000, 3000},
+         true,
+         6,
+         JpegFault::NoEndMarker,
+         true,
+         false},
+        {"progressive, camera size without its end marker, limited and levelled",
+         "10x15",
+         {4000, 3000},
+         true,
+         0,
+         JpegFault::NoEndMarker,
+         true,
+         false,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QByteArray bytes = zk::encodeJpeg(zk::test::photoImage(c.size, 7, 40, 200), 90, c.orientation).value();
-        if (c.fault)
-            bytes = zk::test::spoiltJpeg(bytes, *c.fault);
+        const QImage image = zk::test::photoImage(c.size, 7, 40, 200);
+        const QByteArray whole =
+            c.progressive ? zk::test::qtJpeg(image, 90, true) : zk::encodeJpeg(image, 90, c.orientation).value();
+        const QByteArray bytes = c.fault ? zk::test::spoiltJpeg(whole, *c.fault) : whole;
         const QString path = home.file("photos/o.jpg");
         zk::test::writeAll(path, bytes);
         const UploadPhoto p = PrepareUploadPhoto({path, c.format, c.levels, false});
         ASSERT_EQ(p.ok(), c.ok) << p.error.toStdString();
         if (!c.ok)
             continue;
+        if (c.fault && !c.asItIs) {
+            // What goes up is what the whole file gives.
+            zk::test::writeAll(path, whole);
+            EXPECT_TRUE(p.photo == PrepareUploadPhoto({path, c.format, c.levels, false}).photo);
+        }
         EXPECT_EQ(p.photo == bytes, c.asItIs);
         EXPECT_TRUE(zk::test::carriesOrientation(p.photo, c.orientation));
         ASSERT_TRUE(p.thumbnail);

@@ -13,12 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
 
+#include <jerror.h>
 #include <jpeglib.h>
 
 namespace {
@@ -85,6 +88,9 @@ struct LibjpegSpec {
     bool adobeMarker = true;
     bool progressive = false;
     QByteArray app1;
+    int restartInterval = 0;           // MCUs between restart markers; 0: none
+    bool arithmetic = false;           // arithmetic coding in place of Huffman's
+    std::vector<jpeg_scan_info> scans; // a scan script of its own; empty: the default
 };
 
 QByteArray libjpegEncode(const std::vector<uchar>& pixels, int w, int h, const LibjpegSpec& spec)
@@ -106,6 +112,12 @@ QByteArray libjpegEncode(const std::vector<uchar>& pixels, int w, int h, const L
     jpeg_set_quality(&cinfo, 95, TRUE);
     if (spec.progressive)
         jpeg_simple_progression(&cinfo);
+    if (!spec.scans.empty()) {
+        cinfo.scan_info = spec.scans.data();
+        cinfo.num_scans = int(spec.scans.size());
+    }
+    cinfo.restart_interval = unsigned(spec.restartInterval);
+    cinfo.arith_code = spec.arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&cinfo, TRUE);
     if (!spec.app1.isEmpty())
         jpeg_write_marker(&cinfo, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(spec.app1.constData()),
@@ -119,6 +131,104 @@ QByteArray libjpegEncode(const std::vector<uchar>& pixels, int w, int h, const L
     QByteArray out(reinterpret_cast<const char*>(buffer), qsizetype(size));
     std::free(buffer);
     return out;
+}
+
+// The picture's samples, row after row, in its own format.
+std::vector<uchar> samplesOf(const QImage& image)
+{
+    std::vector<uchar> samples;
+    for (int y = 0; y < image.height(); ++y)
+        samples.insert(samples.end(), image.constScanLine(y),
+                       image.constScanLine(y) + image.width() * image.depth() / 8);
+    return samples;
+}
+
+// A warning of libjpeg's own: its code and, for bytes skipped before a
+// marker, that marker.
+struct RawWarning {
+    int code;
+    int marker;
+};
+
+struct RawError {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    std::vector<RawWarning> warnings;
+};
+
+// Every row decoded into libjpeg's own buffer, so a long jump skips no destructor.
+bool rawDecode(jpeg_decompress_struct& cinfo, RawError& err, const QByteArray& bytes)
+{
+    if (setjmp(err.jump))
+        return false;
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size());
+    jpeg_read_header(&cinfo, TRUE);
+    jpeg_start_decompress(&cinfo);
+    JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                cinfo.output_width * JDIMENSION(cinfo.output_components), 1);
+    while (cinfo.output_scanline < cinfo.output_height)
+        jpeg_read_scanlines(&cinfo, row, 1);
+    jpeg_finish_decompress(&cinfo);
+    return true;
+}
+
+// The warnings libjpeg raises over a whole decode of the bytes; a fatal error
+// ends the list with code -1.
+std::vector<RawWarning> libjpegWarnings(const QByteArray& bytes)
+{
+    jpeg_decompress_struct cinfo;
+    RawError err;
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<RawError*>(c->err)->jump, 1); };
+    err.pub.emit_message = [](j_common_ptr c, int level) {
+        if (level < 0)
+            reinterpret_cast<RawError*>(c->err)->warnings.push_back({c->err->msg_code, c->err->msg_parm.i[1]});
+    };
+    jpeg_create_decompress(&cinfo);
+    if (!rawDecode(cinfo, err, bytes))
+        err.warnings.push_back({-1, 0});
+    jpeg_destroy_decompress(&cinfo);
+    return err.warnings;
+}
+
+bool warns(const QByteArray& bytes, int code)
+{
+    const auto warnings = libjpegWarnings(bytes);
+    return std::any_of(warnings.begin(), warnings.end(), [code](RawWarning w) { return w.code == code; });
+}
+
+// The file with one byte of its coded data changed, the first whose change
+// libjpeg reports only as bytes skipped before a restart marker: the decoder
+// finished that interval's blocks early, on codes the change made. Empty when
+// no byte does.
+QByteArray changedBeforeARestart(const QByteArray& jpeg)
+{
+    const qsizetype sos = jpeg.indexOf("\xFF\xDA");
+    const qsizetype lastRestart = jpeg.lastIndexOf("\xFF\xD7");
+    if (sos < 0 || lastRestart < 0)
+        return {};
+    const qsizetype data = sos + 2 + ((uchar(jpeg[sos + 2]) << 8) | uchar(jpeg[sos + 3]));
+    for (qsizetype at = data + 1; at < lastRestart; ++at) {
+        QByteArray changed = jpeg;
+        changed[at] = char(uchar(jpeg[at]) ^ 0x5A);
+        if (uchar(jpeg[at - 1]) == 0xFF || uchar(jpeg[at]) == 0xFF || uchar(changed[at]) == 0xFF)
+            continue; // nothing joins a marker or a stuffed byte
+        const auto warnings = libjpegWarnings(changed);
+        if (!warnings.empty() && std::all_of(warnings.begin(), warnings.end(), [](RawWarning w) {
+                return w.code == JWRN_EXTRANEOUS_DATA && w.marker >= 0xD0 && w.marker <= 0xD7;
+            }))
+            return changed;
+    }
+    return {};
+}
+
+// Where each scan's header starts.
+std::vector<qsizetype> scanStarts(const QByteArray& jpeg)
+{
+    std::vector<qsizetype> starts;
+    for (qsizetype at = jpeg.indexOf("\xFF\xDA"); at >= 0; at = jpeg.indexOf("\xFF\xDA", at + 2))
+        starts.push_back(at);
+    return starts;
 }
 
 // Sampling layout of a JPEG, read with libjpeg.
@@ -286,6 +396,138 @@ TEST(JpegDecode, DamagedWhereTheDecoderFillsInPixelsNotForStrayBytes)
                 EXPECT_TRUE(decoded->image == intact->image);
             }
         }
+    }
+}
+
+TEST(JpegDecode, IntactWhereEveryPixelArrivedDamagedWhereAnyIsMissing)
+{
+    const QImage photo = zk::test::photoImage({160, 120}, 3);
+    const std::vector<uchar> pixels = samplesOf(photo);
+    const auto encoded = [&](auto change) {
+        LibjpegSpec spec;
+        change(spec);
+        return libjpegEncode(pixels, photo.width(), photo.height(), spec);
+    };
+    const QByteArray baseline = encoded([](LibjpegSpec&) {});
+    const QByteArray progressive = encoded([](LibjpegSpec& s) { s.progressive = true; });
+    const QByteArray restarts = encoded([](LibjpegSpec& s) { s.restartInterval = 3; });
+    const QByteArray arithmetic = encoded([](LibjpegSpec& s) {
+        s.progressive = true;
+        s.arithmetic = true;
+    });
+    const QByteArray scanPerComponent = encoded([](LibjpegSpec& s) {
+        for (int c = 0; c < 3; ++c)
+            s.scans.push_back({1, {c}, 0, 63, 0, 0});
+    });
+    // A baseline scan header whose spectral fields (Ss, Se, Ah, Al) are all
+    // zero; libjpeg decodes it as the sequential scan it is.
+    QByteArray zeroedFields = baseline;
+    const qsizetype sos = zeroedFields.indexOf("\xFF\xDA");
+    const qsizetype sosEnd = sos + 2 + ((uchar(zeroedFields[sos + 2]) << 8) | uchar(zeroedFields[sos + 3]));
+    zeroedFields.replace(sosEnd - 3, 3, QByteArray(3, '\0'));
+    const qsizetype lastScan = scanStarts(progressive).back();
+    const QByteArray changedByte = changedBeforeARestart(restarts);
+    ASSERT_FALSE(changedByte.isEmpty());
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int warning;         // what libjpeg itself reports for it (-1: nothing)
+        bool damaged;        // the verdict
+        QByteArray original; // intact: the file whose pixels it decodes to
+    } cases[] = {
+        {"baseline", baseline, -1, false, baseline},
+        {"progressive", progressive, -1, false, progressive},
+        {"baseline without its end marker", baseline.chopped(2), JWRN_JPEG_EOF, false, baseline},
+        {"progressive without its end marker", progressive.chopped(2), JWRN_JPEG_EOF, false, progressive},
+        {"restart markers, without the end marker", restarts.chopped(2), JWRN_JPEG_EOF, false, restarts},
+        {"zeroed spectral fields in a baseline scan header", zeroedFields, JWRN_NOT_SEQUENTIAL, false, baseline},
+        {"padding before the end marker", baseline.chopped(2) + QByteArray(16, '\0') + "\xFF\xD9", JWRN_EXTRANEOUS_DATA,
+         false, baseline},
+        {"baseline cut in its coded data", baseline.left(sos + baseline.size() / 2), JWRN_HIT_MARKER, true, {}},
+        {"progressive cut in its last scan",
+         progressive.left((lastScan + progressive.size()) / 2),
+         JWRN_HIT_MARKER,
+         true,
+         {}},
+        {"progressive cut between two scans", progressive.left(lastScan), JWRN_JPEG_EOF, true, {}},
+        {"progressive closed between two scans", progressive.left(lastScan) + "\xFF\xD9", -1, true, {}},
+        {"one scan per component, cut before the last",
+         scanPerComponent.left(scanStarts(scanPerComponent).back()),
+         JWRN_JPEG_EOF,
+         true,
+         {}},
+        {"a changed byte in a file with restart markers", changedByte, JWRN_EXTRANEOUS_DATA, true, {}},
+        {"arithmetic coding cut in its last scan",
+         arithmetic.left((scanStarts(arithmetic).back() + arithmetic.size()) / 2),
+         JWRN_JPEG_EOF,
+         true,
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.warning < 0 ? libjpegWarnings(c.bytes).empty() : warns(c.bytes, c.warning));
+        for (const int scale : {1, 8}) {
+            const auto decoded = decodeJpeg(c.bytes, scale);
+            ASSERT_TRUE(decoded.has_value()) << scale;
+            EXPECT_EQ(decoded->damaged, c.damaged) << scale;
+        }
+        if (!c.damaged) {
+            EXPECT_TRUE(decodeJpeg(c.bytes)->image == decodeJpeg(c.original)->image);
+        }
+    }
+    // The changed byte costs a stripe of the photo.
+    EXPECT_FALSE(decodeJpeg(changedByte)->image == decodeJpeg(restarts)->image);
+}
+
+TEST(JpegDecode, AFileWithFarMoreScansThanEncodersWriteIsRefused)
+{
+    // A grey picture sent by successive approximation: the DC coefficients and
+    // each band of AC coefficients first at 1/1024 of their value, then
+    // refined bit by bit, eleven scans each. Every scan is legal and every
+    // bit arrives; only their number differs.
+    const auto refinedBands = [](int bands) {
+        LibjpegSpec spec;
+        spec.components = 1;
+        spec.input = JCS_GRAYSCALE;
+        spec.stored = JCS_GRAYSCALE;
+        const auto refined = [&spec](int first, int last) {
+            spec.scans.push_back({1, {0}, first, last, 0, 10});
+            for (int bit = 10; bit > 0; --bit)
+                spec.scans.push_back({1, {0}, first, last, bit, bit - 1});
+        };
+        refined(0, 0);
+        for (int band = 0; band < bands; ++band)
+            refined(1 + band * 63 / bands, (band + 1) * 63 / bands);
+        return spec;
+    };
+    const std::vector<uchar> samples =
+        samplesOf(zk::test::photoImage({16, 16}, 2).convertToFormat(QImage::Format_Grayscale8));
+
+    QTemporaryDir dir;
+    const struct {
+        int bands;
+        size_t scans;
+        bool refused;
+    } cases[] = {
+        {2, 33, false},  // a few dozen, as encoders write at most
+        {13, 154, true}, // far more
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scans);
+        const QByteArray bytes = libjpegEncode(samples, 16, 16, refinedBands(c.bands));
+        ASSERT_EQ(scanStarts(bytes).size(), c.scans);
+        ASSERT_TRUE(libjpegWarnings(bytes).empty());
+        const QString path = dir.filePath(QString("scans%1.jpg").arg(c.scans));
+        zk::test::writeAll(path, bytes);
+        for (const int scale : {1, 8}) {
+            const auto decoded = decodeJpeg(bytes, scale);
+            EXPECT_EQ(decoded.has_value(), !c.refused) << scale;
+            if (decoded) {
+                EXPECT_FALSE(decoded->damaged);
+            }
+        }
+        EXPECT_EQ(zk::loadImage(path, QSize(150, 140)).has_value(), !c.refused);
     }
 }
 

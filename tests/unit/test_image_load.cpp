@@ -171,6 +171,7 @@ TEST(LoadIntactImage, ADamagedJpegIsUnreadableAPngEndingBadlyIsNot)
         {"cut.jpeg", zk::test::spoiltJpeg(jpeg, JpegFault::ClosedEarly), false},
         {"jpegcut.png", zk::test::spoiltJpeg(jpeg, JpegFault::CutShort), false}, // read by its content
         {"stray.jpg", zk::test::spoiltJpeg(jpeg, JpegFault::StrayBytes), true},
+        {"noend.jpg", zk::test::spoiltJpeg(jpeg, JpegFault::NoEndMarker), true},
         {"noend.png", png.left(png.size() - 12), true}, // every pixel there, only IEND missing
     };
     for (const auto& c : cases) {
@@ -247,12 +248,8 @@ namespace {
 
 QByteArray jpegBy(bool progressive)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(progressive);
-    EXPECT_TRUE(writer.write(pattern(64, 48)));
+    const QByteArray bytes = zk::test::qtJpeg(pattern(64, 48), -1, progressive);
+    EXPECT_FALSE(bytes.isEmpty());
     return bytes;
 }
 
@@ -300,6 +297,24 @@ QByteArray forgedPng(int w, int h)
     return bytes;
 }
 
+// A GIF of one frame of `frame` pixels on a logical screen of `canvas`.
+QByteArray gif(QSize canvas, QSize frame)
+{
+    QByteArray bytes("GIF89a");
+    const auto put16 = [&bytes](int v) { bytes.append(char(v & 255)).append(char(v >> 8)); };
+    put16(canvas.width());
+    put16(canvas.height());
+    bytes.append("\x80\0\0", 3);           // a global table of two colours
+    bytes.append("\0\0\0\xFF\xFF\xFF", 6); // black, white
+    bytes.append(',');                     // the frame at 0, 0
+    put16(0);
+    put16(0);
+    put16(frame.width());
+    put16(frame.height());
+    bytes.append("\0\x02\x02\x44\x01\0;", 7); // no local table; LZW data of one pixel; the end
+    return bytes;
+}
+
 // A TrueVision 2.0 TGA, true colour, top-down.
 QByteArray tga(int w, int h, QRgb colour)
 {
@@ -339,11 +354,17 @@ TEST(LoadImage, PicturesWhoseDecodeNeedsOver1GBAreRefusedByTheirHeaders)
         {"BMP 16000 x 16000", "d.bmp", forgedBmp(16000, 16000), true},
         {"PNG 18000 x 18000 with alpha", "e.png", png(pattern(16, 16, true)).replace(16, 8, "\0\0\x46\x50\0\0\x46\x50"),
          true},
+        // What the decoder allocates, not what the header's size says.
+        {"GIF of a 1 x 1 frame on a 16000 x 16000 canvas, named as a photo", "j.jpg", gif({16000, 16000}, {1, 1}),
+         true},
+        {"progressive JPEG 18900 x 18900: its coefficients and its picture together", "k.jpg",
+         forgedJpeg(true, 18900, 18900), true},
         // The largest real photos still open.
         {"progressive 150 MP JPEG without chroma subsampling", "f.jpg", forgedJpeg(true, 14204, 10652, true), false},
         {"baseline JPEG 18000 x 18000", "g.jpg", forgedJpeg(false, 18000, 18000), false},
         {"BMP 150 MP", "h.bmp", forgedBmp(14204, 10560), false},
         {"PNG 18000 x 18000", "i.png", forgedPng(18000, 18000), false},
+        {"GIF of a 1 x 1 frame on a 6000 x 4000 canvas", "l.gif", gif({6000, 4000}, {1, 1}), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

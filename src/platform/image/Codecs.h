@@ -23,16 +23,22 @@ struct DecodedImage {
     QImage image;   // the pixels, possibly DCT-scaled (JPEG) or read at a smaller size
     QSize fullSize; // the photo's full pixel size
     // The decoder reported problems; image is still usable for a look. JPEG:
-    // it filled in or guessed pixels (the data ends early, the coded data is
-    // corrupt); stray bytes between segments do not count. PNG: the pixels
-    // were read but the file ends badly.
+    // it filled in or guessed pixels: the coded data ends early or is
+    // corrupt (bytes skipped before a restart marker included), or scans are
+    // missing (coefficients of a progressive file never refined to their last
+    // bit, a component never sent). A file that lacks only its end marker,
+    // stray bytes between segments or before the end marker, and whatever is
+    // read after the last row cost no pixel. PNG: the pixels were read but
+    // the file ends badly.
     bool damaged = false;
 };
 
 // Decodes a JPEG at 1/scaleDenom of its size (scaleDenom in {1, 2, 4, 8}; any other
 // value gives nullopt). Each output side is ceil(full side / scaleDenom).
-// Returns nullopt when the data is not a decodable JPEG, or when its full decode
-// would need more than 1 GB (the picture, or a progressive file's coefficients).
+// Returns nullopt when the data is not a decodable JPEG, when the decode would
+// need more than 1 GB (the full picture, or the output picture together with a
+// progressive file's coefficients), or when the file holds more than a hundred
+// scans (refused as the next one begins; encoders write a few dozen at most).
 std::optional<DecodedImage> decodeJpeg(const QByteArray& bytes, int scaleDenom = 1);
 std::optional<DecodedImage> decodeJpegFile(const QString& path, int scaleDenom = 1);
 
@@ -51,8 +57,10 @@ std::optional<DecodedImage> decodePngFile(const QString& path);
 // Loads any picture of a regular file (a pipe or a device is refused, never
 // waited on), choosing the decoder by the file's extension first and by its
 // content when that fails (Qt's content guess takes some TGA files for icons).
-// A picture whose full decode would need more than 1 GB, judged from its
-// header before anything is allocated, is refused like an unreadable one.
+// A picture whose decode would need more than 1 GB, judged from its header
+// by what the decoder allocates (a GIF's whole canvas, a progressive JPEG's
+// coefficients with its output) before anything is allocated, is refused like
+// an unreadable one.
 // With a valid fitBox the picture may be read smaller (JPEG: DCT scaling by
 // jpegScaleToFit; PNG: reduced row by row while it is read; others:
 // QImageReader's scaled read where the format supports it), but never smaller
@@ -68,7 +76,7 @@ std::optional<DecodedImage> loadIntactImage(const QString& path, QSize fitBox = 
 // The picture's pixel size from its header only (JPEG: SOF marker, PNG: IHDR,
 // others: QImageReader), the reader chosen as loadImage chooses it. Nullopt
 // when the file is missing, unreadable, not a regular file, or a picture that
-// loadImage refuses for its size.
+// loadImage refuses for its size even at its smallest (a JPEG at 1/8).
 std::optional<QSize> readImageSize(const QString& path);
 
 // Encodes as a baseline JPEG with 4:2:0 chroma subsampling at the given quality

@@ -14,13 +14,13 @@
 
 namespace zk::detail {
 
-// A picture whose full decode needs more than this is refused, judged from its
+// A picture whose decode needs more than this is refused, judged from its
 // header before anything is allocated, so a forged header of a few bytes
-// cannot make a decoder take gigabytes. Two budgets: the pictures a decode
-// holds at once (the decoded pixels; for Qt's readers also our copy in the
-// promised format), about 357 MP in RGB; and the JPEG decoder's own working
-// memory (a progressive file's coefficients), so that every real photo of up
-// to 150 MP decodes whatever its chroma subsampling.
+// cannot make a decoder take gigabytes. It covers what one decode holds at
+// once: the decoded pixels, for Qt's readers also our copy in the promised
+// format (about 357 MP in RGB), and for a multi-scan (progressive) JPEG its
+// coefficients, which libjpeg keeps for the whole picture, together with the
+// picture it decodes into.
 inline constexpr std::int64_t kMaxDecodedBytes = std::int64_t(1) << 30;
 
 inline bool decodedSizeAllowed(std::int64_t width, std::int64_t height, int bytesPerPixel)
@@ -57,6 +57,19 @@ inline std::int64_t jpegCoefficientBytes(std::int64_t width, std::int64_t height
         total += up(blocksWide, h) * h * up(blocksHigh, v) * v * 64 * 2;
     }
     return total;
+}
+
+// Whether a JPEG decode stays within the budget: the full picture, and the
+// output picture (outWidth x outHeight, after DCT scaling) together with,
+// for a multi-scan file, the coefficients of its `count` components (0 for
+// a single-scan file, which keeps none).
+inline bool jpegDecodeAllowed(std::int64_t width, std::int64_t height, std::int64_t outWidth, std::int64_t outHeight,
+                              const JpegSampling* components, int count)
+{
+    if (!decodedSizeAllowed(width, height, 3) || !decodedSizeAllowed(outWidth, outHeight, 3))
+        return false;
+    const std::int64_t coefficients = count > 0 ? jpegCoefficientBytes(width, height, components, count) : 0;
+    return coefficients + outWidth * outHeight * 3 <= kMaxDecodedBytes;
 }
 
 // `full` fitted into `box` keeping the aspect, never enlarged, each side at least 1.

@@ -56,6 +56,21 @@ std::vector<Decoder> decodersFor(const QString& path, QFile& file)
     return order;
 }
 
+// The logical screen of a GIF file: its decoder paints every frame onto a
+// picture of that size, however small the frame the reader reports. Invalid
+// for any other file.
+QSize gifCanvas(QFile& file)
+{
+    if (!file.seek(0))
+        return {};
+    const QByteArray head = file.peek(10);
+    if (head.size() < 10 || !(head.startsWith("GIF87a") || head.startsWith("GIF89a")))
+        return {};
+    const auto* p = reinterpret_cast<const uchar*>(head.constData());
+    const QSize canvas(p[6] | (p[7] << 8), p[8] | (p[9] << 8));
+    return canvas.isEmpty() ? QSize() : canvas;
+}
+
 // Refused when the reader's picture and our copy of it in the promised format
 // would together pass the budget; judged by the header.
 bool qtDecodeAllowed(QSize size, QImage::Format readerFormat)
@@ -82,6 +97,14 @@ void prepareReader(QImageReader& reader, QFile& file, const QByteArray& qtFormat
     reader.setAllocationLimit(kReaderAllocationLimitMb);
 }
 
+// prepareReader, then the decode judged by what the reader will allocate.
+bool prepareAllowedReader(QImageReader& reader, QFile& file, const QByteArray& qtFormat)
+{
+    const QSize canvas = gifCanvas(file);
+    prepareReader(reader, file, qtFormat);
+    return qtDecodeAllowed(reader.size().expandedTo(canvas), reader.imageFormat());
+}
+
 // The same pixel formats as the JPEG and PNG decoders give.
 QImage normalizedFormat(const QImage& image)
 {
@@ -91,10 +114,9 @@ QImage normalizedFormat(const QImage& image)
 std::optional<DecodedImage> loadWithQt(QFile& file, const QByteArray& qtFormat, QSize fitBox)
 {
     QImageReader reader;
-    prepareReader(reader, file, qtFormat);
-    QSize full = reader.size();
-    if (!qtDecodeAllowed(full, reader.imageFormat()))
+    if (!prepareAllowedReader(reader, file, qtFormat))
         return std::nullopt;
+    const QSize full = reader.size();
     if (fitBox.isValid() && full.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize)) {
         const QSize fitted = detail::fitSize(full, fitBox);
         if (fitted != full)
@@ -162,23 +184,20 @@ std::optional<QSize> jpegSizeFromHeader(QFile& file)
             const int width = bigEndian16(frame + 3);
             if (width == 0 || height == 0)
                 return std::nullopt;
-            // The decoder's refusal, judged the same way: the picture, and for
-            // a progressive file (SOF2, 6, 10, 14) its coefficients.
-            if (!detail::decodedSizeAllowed(width, height, 3))
-                return std::nullopt;
+            // The decoder's refusal, judged for the smallest decode (at 1/8):
+            // the picture, and for a progressive file (SOF2, 6, 10, 14) its
+            // coefficients with the output.
             const bool progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
-            const int count = std::min<int>(frame[5], 4);
-            if (progressive && count > 0) {
-                detail::JpegSampling sampling[4];
-                for (int i = 0; i < count; ++i) {
-                    uchar component[3]; // id, sampling factors, quantisation table
-                    if (file.read(reinterpret_cast<char*>(component), 3) != 3)
-                        return std::nullopt;
-                    sampling[i] = {component[1] >> 4, component[1] & 15};
-                }
-                if (detail::jpegCoefficientBytes(width, height, sampling, count) > detail::kMaxDecodedBytes)
+            const int count = progressive ? std::min<int>(frame[5], 4) : 0;
+            detail::JpegSampling sampling[4];
+            for (int i = 0; i < count; ++i) {
+                uchar component[3]; // id, sampling factors, quantisation table
+                if (file.read(reinterpret_cast<char*>(component), 3) != 3)
                     return std::nullopt;
+                sampling[i] = {component[1] >> 4, component[1] & 15};
             }
+            if (!detail::jpegDecodeAllowed(width, height, (width + 7) / 8, (height + 7) / 8, sampling, count))
+                return std::nullopt;
             return QSize(width, height);
         }
         if (!file.seek(file.pos() + segment - 2))
@@ -243,10 +262,9 @@ std::optional<QSize> sizeWith(const Decoder& decoder, QFile& file)
         break;
     }
     QImageReader reader;
-    prepareReader(reader, file, decoder.qtFormat);
-    QSize size = reader.size();
-    if (!qtDecodeAllowed(size, reader.imageFormat()))
+    if (!prepareAllowedReader(reader, file, decoder.qtFormat))
         return std::nullopt;
+    QSize size = reader.size();
     if (!size.isValid()) {
         // a format whose header does not tell its size: decode it
         QImageReader full;

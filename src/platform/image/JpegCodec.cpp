@@ -27,7 +27,8 @@ namespace {
 struct JpegError {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
-    bool damaged = false; // a warning that costs pixels (warningCostsPixels)
+    bool damaged = false;  // pixels filled in: a warning that costs them, or missing coefficients
+    bool rowsDone = false; // every output row decoded: later warnings cost no pixel
 };
 
 [[noreturn]] void jpegErrorExit(j_common_ptr cinfo)
@@ -35,12 +36,33 @@ struct JpegError {
     std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
 }
 
-// Whether a warning of the decoder means that it filled in or guessed pixels:
-// the data ended early or the coded data is corrupt. Stray bytes between
-// segments and an unknown JFIF version number cost no pixel.
-bool warningCostsPixels(int code)
+bool isRestartMarker(int marker)
 {
-    return code != JWRN_EXTRANEOUS_DATA && code != JWRN_JFIF_MAJOR;
+    return marker >= 0xD0 && marker <= 0xD7;
+}
+
+// Whether a warning of the decoder, raised while rows are still to come,
+// means that it filled in or guessed pixels.
+bool warningCostsPixels(const jpeg_decompress_struct& cinfo, const jpeg_error_mgr& err)
+{
+    switch (err.msg_code) {
+    case JWRN_HIT_MARKER: // the entropy decoder ran short of data and pads with zeros
+        return true;
+    case JWRN_EXTRANEOUS_DATA:
+        // Skipped bytes before a restart marker lie inside the scan; before
+        // any other marker they are padding between segments.
+        return isRestartMarker(err.msg_parm.i[1]);
+    case JWRN_JPEG_EOF:
+        // The file ends without its end marker. With Huffman coding what that
+        // costs shows as JWRN_HIT_MARKER or as missing coefficients; the
+        // arithmetic decoder pads with zeros silently, so there it counts.
+        return cinfo.arith_code;
+    case JWRN_JFIF_MAJOR:     // an unknown JFIF version number
+    case JWRN_NOT_SEQUENTIAL: // a baseline scan header with odd spectral fields, decoded as sequential
+        return false;
+    default: // bad codes, lost restart markers, an inconsistent progression
+        return true;
+    }
 }
 
 // Nothing is printed.
@@ -53,7 +75,8 @@ void jpegEmitMessage(j_common_ptr cinfo, int level)
         return; // trace messages
     auto* err = reinterpret_cast<JpegError*>(cinfo->err);
     ++err->pub.num_warnings;
-    if (warningCostsPixels(err->pub.msg_code))
+    if (cinfo->is_decompressor && !err->rowsDone &&
+        warningCostsPixels(*reinterpret_cast<j_decompress_ptr>(cinfo), err->pub))
         err->damaged = true;
 }
 
@@ -73,17 +96,68 @@ bool isValidDenominator(int d)
 // Rows handed to libjpeg per call; libjpeg-turbo decodes several rows at once.
 constexpr int kRowBatch = 16;
 
+// Encoders write at most a few dozen scans (libjpeg's simple progression ten);
+// a forged file can hold thousands of nearly empty ones, each costing a pass
+// over the whole picture. A file with more than this is refused as soon as
+// its next scan begins.
+constexpr int kMaxScans = 100;
+
 // ---- decoding ----
+
+// libjpeg's progress monitor, called before each step of the input: it
+// refuses a file past kMaxScans and notes the components each scan holds.
+struct ScanWatch {
+    jpeg_progress_mgr pub;
+    int scan = 0;            // the last scan seen
+    unsigned components = 0; // a bit for every component a scan held
+};
+
+void watchScans(j_common_ptr common)
+{
+    auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    auto* watch = reinterpret_cast<ScanWatch*>(cinfo->progress);
+    if (cinfo->input_scan_number == watch->scan)
+        return;
+    watch->scan = cinfo->input_scan_number;
+    if (watch->scan > kMaxScans)
+        jpegErrorExit(common);
+    for (int i = 0; i < cinfo->comps_in_scan; ++i)
+        watch->components |= 1u << cinfo->cur_comp_info[i]->component_index;
+}
+
+// After the input is read whole: whether all of every component arrived. A
+// progressive file refines each coefficient down to bit 0 (coef_bits 0; -1:
+// never sent); a sequential one sends each component whole in some scan.
+// A file cut between two scans lacks the later ones without any warning.
+bool everyCoefficientArrived(const jpeg_decompress_struct& cinfo, const ScanWatch& watch)
+{
+    if (cinfo.progressive_mode) {
+        if (!cinfo.coef_bits)
+            return false;
+        for (int c = 0; c < cinfo.num_components; ++c)
+            for (int k = 0; k < DCTSIZE2; ++k)
+                if (cinfo.coef_bits[c][k] != 0)
+                    return false;
+        return true;
+    }
+    for (int c = 0; c < cinfo.num_components; ++c)
+        if (!(watch.components & (1u << c)))
+            return false;
+    return true;
+}
 
 struct Decompressor {
     jpeg_decompress_struct cinfo;
     JpegError err;
+    ScanWatch scans;
 
     Decompressor()
     {
         std::memset(&cinfo, 0, sizeof cinfo);
+        std::memset(&scans.pub, 0, sizeof scans.pub);
         initErrorManager(err);
         cinfo.err = &err.pub;
+        scans.pub.progress_monitor = watchScans;
     }
     ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
     Decompressor(const Decompressor&) = delete;
@@ -97,6 +171,7 @@ bool readJpegHeader(Decompressor& d, const JOCTET* data, unsigned long size, int
     if (setjmp(d.err.jump))
         return false;
     jpeg_create_decompress(&d.cinfo);
+    d.cinfo.progress = &d.scans.pub;
     // libjpeg's own memory stays within the budget: a forged file that gets
     // past the check below fails instead of allocating.
     d.cinfo.mem->max_memory_to_use = long(detail::kMaxDecodedBytes);
@@ -164,25 +239,24 @@ bool readJpegPixels(Decompressor& d, uchar* bits, qsizetype bytesPerLine)
                 return false;
         }
     }
+    // What finishing reads (up to the end marker) costs no pixel any more.
+    d.err.rowsDone = true;
+    if (!everyCoefficientArrived(*cinfo, d.scans))
+        d.err.damaged = true;
     jpeg_finish_decompress(cinfo);
     return true;
 }
 
-// Refused by the header before anything is allocated: the full picture larger
-// than the budget, or a multi-scan (progressive) file whose coefficients,
-// which libjpeg keeps for the whole picture at any output scale, are.
+// Refused by the header before anything is allocated (detail::jpegDecodeAllowed),
+// judged at the output size chosen.
 bool decodeAllowed(j_decompress_ptr cinfo)
 {
-    if (!detail::decodedSizeAllowed(cinfo->image_width, cinfo->image_height, 3))
-        return false;
-    if (!jpeg_has_multiple_scans(cinfo))
-        return true;
     detail::JpegSampling sampling[MAX_COMPONENTS];
-    const int count = std::min(cinfo->num_components, MAX_COMPONENTS);
+    const int count = jpeg_has_multiple_scans(cinfo) ? std::min(cinfo->num_components, MAX_COMPONENTS) : 0;
     for (int i = 0; i < count; ++i)
         sampling[i] = {cinfo->comp_info[i].h_samp_factor, cinfo->comp_info[i].v_samp_factor};
-    return detail::jpegCoefficientBytes(cinfo->image_width, cinfo->image_height, sampling, count) <=
-           detail::kMaxDecodedBytes;
+    return detail::jpegDecodeAllowed(cinfo->image_width, cinfo->image_height, cinfo->output_width, cinfo->output_height,
+                                     sampling, count);
 }
 
 std::optional<DecodedImage> decodeJpegData(const QByteArray& bytes, int scaleDenom, QSize fitBox)
@@ -198,8 +272,6 @@ std::optional<DecodedImage> decodeJpegData(const QByteArray& bytes, int scaleDen
 
     const auto width = d.cinfo.output_width;
     const auto height = d.cinfo.output_height;
-    if (!detail::decodedSizeAllowed(width, height, 3))
-        return std::nullopt;
     QImage image(int(width), int(height), QImage::Format_RGB888);
     if (image.isNull())
         return std::nullopt;

@@ -81,7 +81,7 @@ QByteArray encodeOrDie(const QImage& img, int quality = 95)
 
 // Writes JPEGs the project's encoder does not make (grey, CMYK, YCCK, progressive,
 // with an EXIF segment) straight through libjpeg.
-struct LibjpegSpec {
+struct LibjpegSettings {
     int components = 3;
     J_COLOR_SPACE input = JCS_RGB;
     J_COLOR_SPACE stored = JCS_YCbCr;
@@ -93,7 +93,7 @@ struct LibjpegSpec {
     std::vector<jpeg_scan_info> scans; // a scan script of its own; empty: the default
 };
 
-QByteArray libjpegEncode(const std::vector<uchar>& pixels, int w, int h, const LibjpegSpec& spec)
+QByteArray libjpegEncode(const std::vector<uchar>& pixels, int w, int h, const LibjpegSettings& settings)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
@@ -104,26 +104,26 @@ QByteArray libjpegEncode(const std::vector<uchar>& pixels, int w, int h, const L
     jpeg_mem_dest(&cinfo, &buffer, &size);
     cinfo.image_width = JDIMENSION(w);
     cinfo.image_height = JDIMENSION(h);
-    cinfo.input_components = spec.components;
-    cinfo.in_color_space = spec.input;
+    cinfo.input_components = settings.components;
+    cinfo.in_color_space = settings.input;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_colorspace(&cinfo, spec.stored);
-    cinfo.write_Adobe_marker = spec.adobeMarker ? cinfo.write_Adobe_marker : FALSE;
+    jpeg_set_colorspace(&cinfo, settings.stored);
+    cinfo.write_Adobe_marker = settings.adobeMarker ? cinfo.write_Adobe_marker : FALSE;
     jpeg_set_quality(&cinfo, 95, TRUE);
-    if (spec.progressive)
+    if (settings.progressive)
         jpeg_simple_progression(&cinfo);
-    if (!spec.scans.empty()) {
-        cinfo.scan_info = spec.scans.data();
-        cinfo.num_scans = int(spec.scans.size());
+    if (!settings.scans.empty()) {
+        cinfo.scan_info = settings.scans.data();
+        cinfo.num_scans = int(settings.scans.size());
     }
-    cinfo.restart_interval = unsigned(spec.restartInterval);
-    cinfo.arith_code = spec.arithmetic ? TRUE : FALSE;
+    cinfo.restart_interval = unsigned(settings.restartInterval);
+    cinfo.arith_code = settings.arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&cinfo, TRUE);
-    if (!spec.app1.isEmpty())
-        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(spec.app1.constData()),
-                          unsigned(spec.app1.size()));
+    if (!settings.app1.isEmpty())
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(settings.app1.constData()),
+                          unsigned(settings.app1.size()));
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + size_t(cinfo.next_scanline) * w * spec.components);
+        JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + size_t(cinfo.next_scanline) * w * settings.components);
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -404,18 +404,18 @@ TEST(JpegDecode, IntactWhereEveryPixelArrivedDamagedWhereAnyIsMissing)
     const QImage photo = zk::test::photoImage({160, 120}, 3);
     const std::vector<uchar> pixels = samplesOf(photo);
     const auto encoded = [&](auto change) {
-        LibjpegSpec spec;
-        change(spec);
-        return libjpegEncode(pixels, photo.width(), photo.height(), spec);
+        LibjpegSettings settings;
+        change(settings);
+        return libjpegEncode(pixels, photo.width(), photo.height(), settings);
     };
-    const QByteArray baseline = encoded([](LibjpegSpec&) {});
-    const QByteArray progressive = encoded([](LibjpegSpec& s) { s.progressive = true; });
-    const QByteArray restarts = encoded([](LibjpegSpec& s) { s.restartInterval = 3; });
-    const QByteArray arithmetic = encoded([](LibjpegSpec& s) {
+    const QByteArray baseline = encoded([](LibjpegSettings&) {});
+    const QByteArray progressive = encoded([](LibjpegSettings& s) { s.progressive = true; });
+    const QByteArray restarts = encoded([](LibjpegSettings& s) { s.restartInterval = 3; });
+    const QByteArray arithmetic = encoded([](LibjpegSettings& s) {
         s.progressive = true;
         s.arithmetic = true;
     });
-    const QByteArray scanPerComponent = encoded([](LibjpegSpec& s) {
+    const QByteArray scanPerComponent = encoded([](LibjpegSettings& s) {
         for (int c = 0; c < 3; ++c)
             s.scans.push_back({1, {c}, 0, 63, 0, 0});
     });
@@ -487,19 +487,19 @@ TEST(JpegDecode, AFileWithFarMoreScansThanEncodersWriteIsRefused)
     // refined bit by bit, eleven scans each. Every scan is legal and every
     // bit arrives; only their number differs.
     const auto refinedBands = [](int bands) {
-        LibjpegSpec spec;
-        spec.components = 1;
-        spec.input = JCS_GRAYSCALE;
-        spec.stored = JCS_GRAYSCALE;
-        const auto refined = [&spec](int first, int last) {
-            spec.scans.push_back({1, {0}, first, last, 0, 10});
+        LibjpegSettings settings;
+        settings.components = 1;
+        settings.input = JCS_GRAYSCALE;
+        settings.stored = JCS_GRAYSCALE;
+        const auto refined = [&settings](int first, int last) {
+            settings.scans.push_back({1, {0}, first, last, 0, 10});
             for (int bit = 10; bit > 0; --bit)
-                spec.scans.push_back({1, {0}, first, last, bit, bit - 1});
+                settings.scans.push_back({1, {0}, first, last, bit, bit - 1});
         };
         refined(0, 0);
         for (int band = 0; band < bands; ++band)
             refined(1 + band * 63 / bands, (band + 1) * 63 / bands);
-        return spec;
+        return settings;
     };
     const std::vector<uchar> samples =
         samplesOf(zk::test::photoImage({16, 16}, 2).convertToFormat(QImage::Format_Grayscale8));
@@ -571,21 +571,21 @@ TEST(JpegDecode, GreyCmykAndYcckComeOutAsRgb)
     constexpr int w = 64, h = 16;
     struct Case {
         const char* name;
-        LibjpegSpec spec;
+        LibjpegSettings settings;
         std::vector<std::vector<uchar>> bands; // the stored samples of each band
         std::vector<QRgb> expected;
     };
-    LibjpegSpec grey;
+    LibjpegSettings grey;
     grey.components = 1;
     grey.input = JCS_GRAYSCALE;
     grey.stored = JCS_GRAYSCALE;
-    LibjpegSpec cmyk;
+    LibjpegSettings cmyk;
     cmyk.components = 4;
     cmyk.input = JCS_CMYK;
     cmyk.stored = JCS_CMYK;
-    LibjpegSpec ycck = cmyk;
+    LibjpegSettings ycck = cmyk;
     ycck.stored = JCS_YCCK;
-    LibjpegSpec plainCmyk = cmyk;
+    LibjpegSettings plainCmyk = cmyk;
     plainCmyk.adobeMarker = false;
 
     // Adobe files store inverted inks: 255 means no ink.
@@ -611,8 +611,8 @@ TEST(JpegDecode, GreyCmykAndYcckComeOutAsRgb)
             for (int x = 0; x < w; ++x)
                 for (uchar s : c.bands[size_t(x / 16)])
                     pixels.push_back(s);
-        const QByteArray bytes = libjpegEncode(pixels, w, h, c.spec);
-        ASSERT_EQ(factsOf(bytes).components, c.spec.components);
+        const QByteArray bytes = libjpegEncode(pixels, w, h, c.settings);
+        ASSERT_EQ(factsOf(bytes).components, c.settings.components);
         for (int d : {1, 2}) {
             const auto decoded = decodeJpeg(bytes, d);
             ASSERT_TRUE(decoded.has_value());
@@ -812,15 +812,15 @@ TEST(ReadImageSize, JpegFromItsHeaderOnly)
         rgb.insert(rgb.end(), g.constScanLine(y), g.constScanLine(y) + w * 3);
     std::vector<uchar> grey(size_t(w * h), 100);
 
-    LibjpegSpec plain;
-    LibjpegSpec exif;
+    LibjpegSettings plain;
+    LibjpegSettings exif;
     exif.app1 = QByteArray("Exif\0\0", 6) + QByteArray(40000, 'E');
-    LibjpegSpec progressive;
+    LibjpegSettings progressive;
     progressive.progressive = true;
-    LibjpegSpec greySpec;
-    greySpec.components = 1;
-    greySpec.input = JCS_GRAYSCALE;
-    greySpec.stored = JCS_GRAYSCALE;
+    LibjpegSettings greySettings;
+    greySettings.components = 1;
+    greySettings.input = JCS_GRAYSCALE;
+    greySettings.stored = JCS_GRAYSCALE;
 
     const QByteArray baseline = libjpegEncode(rgb, w, h, plain);
     const QByteArray withExif = libjpegEncode(rgb, w, h, exif);
@@ -834,7 +834,7 @@ TEST(ReadImageSize, JpegFromItsHeaderOnly)
 
     const std::pair<const char*, QByteArray> cases[] = {
         {"baseline", baseline}, {"EXIF before the frame", withExif},
-        {"progressive", prog},  {"grey", libjpegEncode(grey, w, h, greySpec)},
+        {"progressive", prog},  {"grey", libjpegEncode(grey, w, h, greySettings)},
         {"fill bytes", filled}, {"headers only", withExif.left(withExif.indexOf("\xFF\xDA"))},
     };
     for (const auto& [name, bytes] : cases) {

@@ -281,16 +281,6 @@ std::optional<QString> readyVolumeName(const QString& root)
     return volume.displayName();
 }
 
-QStringList customerVolumes(const QString& home)
-{
-    QStringList roots;
-    const QByteArray mountinfo = readWholeFile(QStringLiteral("/proc/self/mountinfo")).value_or(QByteArray());
-    for (const MountedVolume& volume : customerMounts(mountinfo, home))
-        if (readyVolumeName(volume.path))
-            roots << volume.path;
-    return roots;
-}
-
 bool copyNoReplace(const QString& from, const QString& to)
 {
     if (QFileInfo::exists(to) || QFileInfo(to).isSymLink())

@@ -87,11 +87,6 @@ QList<MountedVolume> customerMounts(const QByteArray& mountinfo, const QString& 
 // volume's file system, so it blocks for as long as that stalls.
 std::optional<QString> readyVolumeName(const QString& root);
 
-// The mounted volumes a customer reads photos from, as root paths, in name
-// order: customerMounts of this process's mount table that readyVolumeName
-// finds ready.
-QStringList customerVolumes(const QString& home);
-
 // Copies a file so that the copy is complete or absent (QFile::copy writes a
 // temporary file and renames it); never replaces a file or a link. False when
 // `to` exists or the copy failed.

@@ -404,12 +404,23 @@ TEST_F(Browse, EmptyFoldersAndEmptyPaths)
     EXPECT_EQ(A->Lista->count(), 1);
 }
 
+// The drives of this machine the tree shows, in their order.
+QStringList readyCustomerDrives(const QString& home)
+{
+    QStringList roots;
+    const QByteArray mountinfo = zk::readWholeFile("/proc/self/mountinfo").value_or(QByteArray());
+    for (const zk::MountedVolume& volume : zk::customerMounts(mountinfo, home))
+        if (zk::readyVolumeName(volume.path))
+            roots << volume.path;
+    return roots;
+}
+
 TEST_F(Browse, TheTreeStartsAtTheHomeFolderAndTheCustomersDrivesThenTheWholeDisk)
 {
     // The desktop is the hidden root; under it the home folder, open, then the
     // drives (as each answers), then the whole file system, closed.
     const QString home = QDir::homePath();
-    const QStringList expected = QStringList{home} + zk::customerVolumes(home) + QStringList{"/"};
+    const QStringList expected = QStringList{home} + readyCustomerDrives(home) + QStringList{"/"};
     const auto topLevel = [&] {
         QStringList top;
         for (int i = 0; i < A->Kata->topLevelItemCount(); ++i)

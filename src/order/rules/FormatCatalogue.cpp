@@ -14,8 +14,7 @@ const QString kUnnamed = QStringLiteral("???");
 
 int intAttribute(const zk::XmlNode& node, const QString& name, int def)
 {
-    if (!node.hasAttribute(name))
-        return def;
+    // An absent attribute gives an empty text, which is no number.
     return zk::StrToIntDef(node.attribute(name), def);
 }
 

@@ -87,6 +87,20 @@ QImage photoImage(QSize size, int seed, int low, int high)
     return img;
 }
 
+QImage gradient(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB888);
+    for (int y = 0; y < h; ++y) {
+        uchar* p = img.scanLine(y);
+        for (int x = 0; x < w; ++x) {
+            *p++ = uchar(255 * x / std::max(1, w - 1));
+            *p++ = uchar(255 * y / std::max(1, h - 1));
+            *p++ = uchar(128 + 100 * (x - y) / std::max(1, w + h));
+        }
+    }
+    return img;
+}
+
 QByteArray spoiltJpeg(const QByteArray& jpeg, JpegFault fault)
 {
     const qsizetype sos = jpeg.indexOf("\xFF\xDA");
@@ -123,11 +137,17 @@ QByteArray spoiltJpeg(const QByteArray& jpeg, JpegFault fault)
         spoilt.replace(late, ones.size(), ones);
         return spoilt;
     }
+    case JpegFault::ZeroedEnd: {
+        QByteArray spoilt = jpeg.chopped(2);
+        const qsizetype zeros = spoilt.size() / 5;
+        spoilt.replace(spoilt.size() - zeros, zeros, QByteArray(zeros, '\0'));
+        return spoilt;
+    }
     }
     return {};
 }
 
-QByteArray qtJpeg(const QImage& image, int quality, bool progressive)
+QByteArray qtJpeg(const QImage& image, int quality, bool progressive, bool optimized)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -135,6 +155,7 @@ QByteArray qtJpeg(const QImage& image, int quality, bool progressive)
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(quality);
     writer.setProgressiveScanWrite(progressive);
+    writer.setOptimizedWrite(optimized);
     return writer.write(image) ? bytes : QByteArray();
 }
 

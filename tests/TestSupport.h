@@ -46,6 +46,10 @@ template <typename Change> void editEdition(Change change)
 // narrower range than 0..255 leaves automatic levels something to stretch.
 QImage photoImage(QSize size, int seed, int low = 0, int high = 255);
 
+// A smooth, colourful picture without noise: JPEG keeps it well, and any row
+// or channel mix-up shows.
+QImage gradient(int w, int h);
+
 // The bytes of a whole baseline JPEG spoilt as cards, copies and downloads
 // spoil them. Stray bytes between two segments (before the scan) and a
 // missing end marker cost no pixel; the others leave the decoder pixels to
@@ -56,12 +60,16 @@ enum class JpegFault {
     CutShort,    // the file ends in the middle of its coded data
     ClosedEarly, // the coded data ends half-way, the file's end marker follows
     BadCode,     // coded data that no Huffman code reads, near the end
+    // The last fifth overwritten with zeros and the end marker gone, as a copy
+    // cut short on a card or a download allocated at full length leaves it.
+    ZeroedEnd,
 };
 QByteArray spoiltJpeg(const QByteArray& jpeg, JpegFault fault);
 
-// The picture as Qt's JPEG writer writes it, baseline or progressive; a
-// quality of -1 is the writer's default.
-QByteArray qtJpeg(const QImage& image, int quality, bool progressive);
+// The picture as Qt's JPEG writer writes it, baseline or progressive, with
+// Huffman tables made for the picture when `optimized`; a quality of -1 is
+// the writer's default.
+QByteArray qtJpeg(const QImage& image, int quality, bool progressive, bool optimized = false);
 
 // A port on 127.0.0.1 that nobody listens on: a connection to it is refused.
 int closedPort();

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -192,29 +193,43 @@ TEST_F(SendRunView, ARunReportsToItsViewInOrderAndWritesTheOrderSession)
     EXPECT_EQ(thread.State.PhotoCount, 2);
 }
 
-TEST_F(SendRunView, ADamagedPhotoThatWouldBeLimitedIsNamedAndNeverSent)
+// A photo damaged in its coded data, as a card or a download spoils it.
+struct DamagedPhoto {
+    const char* test; // the test's name
+    const char* name; // the file's
+    QByteArray (*bytes)();
+};
+
+void PrintTo(const DamagedPhoto& photo, std::ostream* out)
+{
+    *out << photo.name;
+}
+
+class DamagedSend : public SendRunView, public ::testing::WithParamInterface<DamagedPhoto> {};
+
+TEST_P(DamagedSend, ADamagedPhotoThatWouldBeLimitedIsNamedAndNeverSent)
 {
     using zk::test::JpegFault;
     // A 10x15 order of photos the size limit makes smaller: one with stray
-    // bytes between its segments, one cut short, one whole.
+    // bytes between its segments, the damaged one, one whole.
     const QByteArray photo = zk::encodeJpeg(zk::test::photoImage({2400, 1600}, 3, 40, 200), 90).value();
     const QString stray = home.file("photos/stray.jpg");
-    const QString cut = home.file("photos/cut.jpg");
+    const QString damaged = home.file(QString("photos/") + GetParam().name);
     const QString whole = home.file("photos/whole.jpg");
     zk::test::writeAll(stray, zk::test::spoiltJpeg(photo, JpegFault::StrayBytes));
-    zk::test::writeAll(cut, zk::test::spoiltJpeg(photo, JpegFault::CutShort));
+    zk::test::writeAll(damaged, GetParam().bytes());
     zk::test::writeAll(whole, photo);
 
-    send({sourcePhoto(stray, "10x15", 1), sourcePhoto(cut, "10x15", 1), sourcePhoto(whole, "10x15", 1)});
+    send({sourcePhoto(stray, "10x15", 1), sourcePhoto(damaged, "10x15", 1), sourcePhoto(whole, "10x15", 1)});
     ASSERT_FALSE(HasFatalFailure());
 
-    // The cut photo broke the upload off under its name, before anything of it
-    // went, and its name stays on the status line after the run's end.
+    // The damaged photo broke the upload off under its name, before anything
+    // of it went, and its name stays on the status line after the run's end.
+    const QString named = QString::fromUtf8("status Nieprawidłowy plik: ") + GetParam().name;
     ASSERT_GE(view.calls.size(), 4);
-    EXPECT_EQ(view.calls.mid(view.calls.size() - 4),
-              (QStringList{QString::fromUtf8("status Przygotowywanie zdjęcia do wysłania..."),
-                           QString::fromUtf8("status Nieprawidłowy plik: cut.jpg"), "ended 3 0",
-                           QString::fromUtf8("status Nieprawidłowy plik: cut.jpg")}));
+    EXPECT_EQ(
+        view.calls.mid(view.calls.size() - 4),
+        (QStringList{QString::fromUtf8("status Przygotowywanie zdjęcia do wysłania..."), named, "ended 3 0", named}));
     EXPECT_EQ(view.calls.filter("accepted "), QStringList{"accepted " + stray});
     EXPECT_FALSE(dm.SendFinished);
     // The lab has the photo with stray bytes, limited and whole, and nothing else.
@@ -234,3 +249,21 @@ TEST_F(SendRunView, ADamagedPhotoThatWouldBeLimitedIsNamedAndNeverSent)
     EXPECT_GT(qRed(last), 180);
     EXPECT_GT(qGreen(last), 180);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Photos, DamagedSend,
+    ::testing::Values(DamagedPhoto{"CutShort", "cut.jpg",
+                                   [] {
+                                       return zk::test::spoiltJpeg(
+                                           zk::encodeJpeg(zk::test::photoImage({2400, 1600}, 3, 40, 200), 90).value(),
+                                           zk::test::JpegFault::CutShort);
+                                   }},
+                      // Saved "optimised": the zeros decode as valid codes and fill every
+                      // row, with a flat band where the photo's bottom was.
+                      DamagedPhoto{"ZeroedEnd", "zeroed.jpg",
+                                   [] {
+                                       return zk::test::spoiltJpeg(
+                                           zk::test::qtJpeg(zk::test::gradient(3000, 2000), 90, false, true),
+                                           zk::test::JpegFault::ZeroedEnd);
+                                   }}),
+    [](const ::testing::TestParamInfo<DamagedPhoto>& info) { return std::string(info.param.test); });

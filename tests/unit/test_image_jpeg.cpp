@@ -29,20 +29,7 @@ namespace {
 using zk::decodeJpeg;
 using zk::encodeJpeg;
 
-// A smooth, colourful picture: JPEG keeps it well, and any row or channel mix-up shows.
-QImage gradient(int w, int h)
-{
-    QImage img(w, h, QImage::Format_RGB888);
-    for (int y = 0; y < h; ++y) {
-        uchar* p = img.scanLine(y);
-        for (int x = 0; x < w; ++x) {
-            *p++ = uchar(255 * x / std::max(1, w - 1));
-            *p++ = uchar(255 * y / std::max(1, h - 1));
-            *p++ = uchar(128 + 100 * (x - y) / std::max(1, w + h));
-        }
-    }
-    return img;
-}
+using zk::test::gradient;
 
 struct Diff {
     double mean = 0;
@@ -86,10 +73,12 @@ struct LibjpegSettings {
     J_COLOR_SPACE input = JCS_RGB;
     J_COLOR_SPACE stored = JCS_YCbCr;
     bool adobeMarker = true;
+    int quality = 95;
     bool progressive = false;
     QByteArray app1;
     int restartInterval = 0;           // MCUs between restart markers; 0: none
     bool arithmetic = false;           // arithmetic coding in place of Huffman's
+    bool optimized = false;            // Huffman tables made for the picture, as editors' "optimised" saves
     std::vector<jpeg_scan_info> scans; // a scan script of its own; empty: the default
 };
 
@@ -109,7 +98,7 @@ QByteArray libjpegEncode(const std::vector<uchar>& pixels, int w, int h, const L
     jpeg_set_defaults(&cinfo);
     jpeg_set_colorspace(&cinfo, settings.stored);
     cinfo.write_Adobe_marker = settings.adobeMarker ? cinfo.write_Adobe_marker : FALSE;
-    jpeg_set_quality(&cinfo, 95, TRUE);
+    jpeg_set_quality(&cinfo, settings.quality, TRUE);
     if (settings.progressive)
         jpeg_simple_progression(&cinfo);
     if (!settings.scans.empty()) {
@@ -118,6 +107,7 @@ QByteArray libjpegEncode(const std::vector<uchar>& pixels, int w, int h, const L
     }
     cinfo.restart_interval = unsigned(settings.restartInterval);
     cinfo.arith_code = settings.arithmetic ? TRUE : FALSE;
+    cinfo.optimize_coding = settings.optimized ? TRUE : FALSE;
     jpeg_start_compress(&cinfo, TRUE);
     if (!settings.app1.isEmpty())
         jpeg_write_marker(&cinfo, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(settings.app1.constData()),
@@ -191,10 +181,13 @@ std::vector<RawWarning> libjpegWarnings(const QByteArray& bytes)
     return err.warnings;
 }
 
-bool warns(const QByteArray& bytes, int code)
+// The codes of the warnings libjpeg raises over a whole decode, in order.
+std::vector<int> warningCodes(const QByteArray& bytes)
 {
-    const auto warnings = libjpegWarnings(bytes);
-    return std::any_of(warnings.begin(), warnings.end(), [code](RawWarning w) { return w.code == code; });
+    std::vector<int> codes;
+    for (const RawWarning w : libjpegWarnings(bytes))
+        codes.push_back(w.code);
+    return codes;
 }
 
 // The file with one byte of its coded data changed, the first whose change
@@ -419,6 +412,16 @@ TEST(JpegDecode, IntactWhereEveryPixelArrivedDamagedWhereAnyIsMissing)
         for (int c = 0; c < 3; ++c)
             s.scans.push_back({1, {c}, 0, 63, 0, 0});
     });
+    // A smooth photo saved "optimised" at an editor's usual quality, in
+    // whose tables zeros read as valid codes: with its last fifth
+    // overwritten by zeros, every row is filled before libjpeg finds the
+    // file's end and skips what no scan took.
+    const QImage smooth = gradient(3000, 2000);
+    LibjpegSettings optimizedSettings;
+    optimizedSettings.optimized = true;
+    optimizedSettings.quality = 90;
+    const QByteArray optimized = libjpegEncode(samplesOf(smooth), smooth.width(), smooth.height(), optimizedSettings);
+    const QByteArray zeroedEnd = zk::test::spoiltJpeg(optimized, zk::test::JpegFault::ZeroedEnd);
     // A baseline scan header whose spectral fields (Ss, Se, Ah, Al) are all
     // zero; libjpeg decodes it as the sequential scan it is.
     QByteArray zeroedFields = baseline;
@@ -432,41 +435,59 @@ TEST(JpegDecode, IntactWhereEveryPixelArrivedDamagedWhereAnyIsMissing)
     const struct {
         const char* name;
         QByteArray bytes;
-        int warning;         // what libjpeg itself reports for it (-1: nothing)
-        bool damaged;        // the verdict
-        QByteArray original; // intact: the file whose pixels it decodes to
+        std::vector<int> warnings; // what libjpeg itself reports for it, in order
+        bool damaged;              // the verdict
+        QByteArray original;       // intact: the file whose pixels it decodes to
     } cases[] = {
-        {"baseline", baseline, -1, false, baseline},
-        {"progressive", progressive, -1, false, progressive},
-        {"baseline without its end marker", baseline.chopped(2), JWRN_JPEG_EOF, false, baseline},
-        {"progressive without its end marker", progressive.chopped(2), JWRN_JPEG_EOF, false, progressive},
-        {"restart markers, without the end marker", restarts.chopped(2), JWRN_JPEG_EOF, false, restarts},
-        {"zeroed spectral fields in a baseline scan header", zeroedFields, JWRN_NOT_SEQUENTIAL, false, baseline},
-        {"padding before the end marker", baseline.chopped(2) + QByteArray(16, '\0') + "\xFF\xD9", JWRN_EXTRANEOUS_DATA,
-         false, baseline},
-        {"baseline cut in its coded data", baseline.left(sos + baseline.size() / 2), JWRN_HIT_MARKER, true, {}},
+        {"baseline", baseline, {}, false, baseline},
+        {"progressive", progressive, {}, false, progressive},
+        {"baseline without its end marker", baseline.chopped(2), {JWRN_JPEG_EOF}, false, baseline},
+        {"progressive without its end marker", progressive.chopped(2), {JWRN_JPEG_EOF}, false, progressive},
+        {"restart markers, without the end marker", restarts.chopped(2), {JWRN_JPEG_EOF}, false, restarts},
+        {"zeroed spectral fields in a baseline scan header", zeroedFields, {JWRN_NOT_SEQUENTIAL}, false, baseline},
+        {"padding before the end marker",
+         baseline.chopped(2) + QByteArray(16, '\0') + "\xFF\xD9",
+         {JWRN_EXTRANEOUS_DATA},
+         false,
+         baseline},
+        {"baseline cut in its coded data",
+         baseline.left(sos + baseline.size() / 2),
+         {JWRN_JPEG_EOF, JWRN_HIT_MARKER},
+         true,
+         {}},
         {"progressive cut in its last scan",
          progressive.left((lastScan + progressive.size()) / 2),
-         JWRN_HIT_MARKER,
+         {JWRN_JPEG_EOF, JWRN_HIT_MARKER},
          true,
          {}},
-        {"progressive cut between two scans", progressive.left(lastScan), JWRN_JPEG_EOF, true, {}},
-        {"progressive closed between two scans", progressive.left(lastScan) + "\xFF\xD9", -1, true, {}},
+        {"progressive cut between two scans", progressive.left(lastScan), {JWRN_JPEG_EOF}, true, {}},
+        {"progressive closed between two scans", progressive.left(lastScan) + "\xFF\xD9", {}, true, {}},
         {"one scan per component, cut before the last",
          scanPerComponent.left(scanStarts(scanPerComponent).back()),
-         JWRN_JPEG_EOF,
+         {JWRN_JPEG_EOF},
          true,
          {}},
-        {"a changed byte in a file with restart markers", changedByte, JWRN_EXTRANEOUS_DATA, true, {}},
+        {"a changed byte in a file with restart markers", changedByte, {JWRN_EXTRANEOUS_DATA}, true, {}},
+        {"optimised tables without the end marker", optimized.chopped(2), {JWRN_JPEG_EOF}, false, optimized},
+        {"optimised tables, zeros before the end marker",
+         optimized.chopped(2) + QByteArray(16, '\0') + "\xFF\xD9",
+         {JWRN_EXTRANEOUS_DATA},
+         false,
+         optimized},
+        {"optimised tables, the last fifth overwritten with zeros and no end marker",
+         zeroedEnd,
+         {JWRN_JPEG_EOF, JWRN_EXTRANEOUS_DATA},
+         true,
+         {}},
         {"arithmetic coding cut in its last scan",
          arithmetic.left((scanStarts(arithmetic).back() + arithmetic.size()) / 2),
-         JWRN_JPEG_EOF,
+         {JWRN_JPEG_EOF},
          true,
          {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(c.warning < 0 ? libjpegWarnings(c.bytes).empty() : warns(c.bytes, c.warning));
+        ASSERT_EQ(warningCodes(c.bytes), c.warnings);
         for (const int scale : {1, 8}) {
             const auto decoded = decodeJpeg(c.bytes, scale);
             ASSERT_TRUE(decoded.has_value()) << scale;

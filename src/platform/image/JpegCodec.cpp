@@ -28,7 +28,8 @@ struct JpegError {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     bool damaged = false;  // pixels filled in: a warning that costs them, or missing coefficients
-    bool rowsDone = false; // every output row decoded: later warnings cost no pixel
+    bool rowsDone = false; // every output row decoded: most later warnings cost no pixel
+    bool ended = false;    // the file ended without its end marker
 };
 
 [[noreturn]] void jpegErrorExit(j_common_ptr cinfo)
@@ -41,21 +42,31 @@ bool isRestartMarker(int marker)
     return marker >= 0xD0 && marker <= 0xD7;
 }
 
-// Whether a warning of the decoder, raised while rows are still to come,
-// means that it filled in or guessed pixels.
-bool warningCostsPixels(const jpeg_decompress_struct& cinfo, const jpeg_error_mgr& err)
+// Whether a warning of the decoder means that it filled in or guessed pixels.
+bool warningCostsPixels(const jpeg_decompress_struct& cinfo, const JpegError& err)
 {
-    switch (err.msg_code) {
+    const jpeg_error_mgr& pub = err.pub;
+    // Bytes skipped after the file ended, before the end marker put in its
+    // place, are coded data no scan took: the end of the file was overwritten
+    // (zeros decode as valid codes and fill every row with what is not the
+    // photo). Whenever it comes, it counts.
+    if (pub.msg_code == JWRN_EXTRANEOUS_DATA && err.ended && pub.msg_parm.i[1] == JPEG_EOI)
+        return true;
+    // Other warnings after the last row cost no pixel.
+    if (err.rowsDone)
+        return false;
+    switch (pub.msg_code) {
     case JWRN_HIT_MARKER: // the entropy decoder ran short of data and pads with zeros
         return true;
     case JWRN_EXTRANEOUS_DATA:
         // Skipped bytes before a restart marker lie inside the scan; before
         // any other marker they are padding between segments.
-        return isRestartMarker(err.msg_parm.i[1]);
+        return isRestartMarker(pub.msg_parm.i[1]);
     case JWRN_JPEG_EOF:
         // The file ends without its end marker. With Huffman coding what that
-        // costs shows as JWRN_HIT_MARKER or as missing coefficients; the
-        // arithmetic decoder pads with zeros silently, so there it counts.
+        // costs shows as JWRN_HIT_MARKER, as missing coefficients or as bytes
+        // skipped after the end; the arithmetic decoder pads with zeros
+        // silently, so there it counts.
         return cinfo.arith_code;
     case JWRN_JFIF_MAJOR:     // an unknown JFIF version number
     case JWRN_NOT_SEQUENTIAL: // a baseline scan header with odd spectral fields, decoded as sequential
@@ -75,9 +86,12 @@ void jpegEmitMessage(j_common_ptr cinfo, int level)
         return; // trace messages
     auto* err = reinterpret_cast<JpegError*>(cinfo->err);
     ++err->pub.num_warnings;
-    if (cinfo->is_decompressor && !err->rowsDone &&
-        warningCostsPixels(*reinterpret_cast<j_decompress_ptr>(cinfo), err->pub))
+    if (!cinfo->is_decompressor)
+        return;
+    if (warningCostsPixels(*reinterpret_cast<j_decompress_ptr>(cinfo), *err))
         err->damaged = true;
+    if (err->pub.msg_code == JWRN_JPEG_EOF)
+        err->ended = true;
 }
 
 void initErrorManager(JpegError& err)
@@ -239,7 +253,8 @@ bool readJpegPixels(Decompressor& d, uchar* bits, qsizetype bytesPerLine)
                 return false;
         }
     }
-    // What finishing reads (up to the end marker) costs no pixel any more.
+    // What finishing reads (up to the end marker) costs no pixel any more,
+    // unless it skips coded data after the file ended.
     d.err.rowsDone = true;
     if (!everyCoefficientArrived(*cinfo, d.scans))
         d.err.damaged = true;

@@ -2,6 +2,7 @@
 // stalling), and folders made or removed while the client runs.
 #include "platform/ui/FolderTree.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -24,7 +25,8 @@ using Root = zk::FolderTree::Root;
 using Mounts = QList<zk::MountedVolume>;
 
 // Volumes whose captions the tree asks for on threads of their own; the one
-// held answers only when the test lets it go.
+// asked while held answers, with the caption it had then, only when the test
+// lets it go.
 struct Disks {
     std::mutex lock;
     std::condition_variable wake;
@@ -38,20 +40,23 @@ struct Disks {
     {
         std::unique_lock<std::mutex> hold(lock);
         ++asked[path];
+        const auto it = captions.constFind(path);
+        const std::optional<QString> answer = it == captions.cend() ? std::nullopt : std::optional<QString>(*it);
         if (path == held) {
+            held.clear(); // a volume mounted there next answers
             holding = true;
             // Bounded only so that a tree that waits for it fails instead of hanging.
             wake.wait_for(hold, std::chrono::minutes(1), [this] { return released; });
             holding = false;
         }
-        const auto it = captions.constFind(path);
-        return it == captions.cend() ? std::nullopt : std::optional<QString>(*it);
+        return answer;
     }
     void set(const QString& path, const QString& caption)
     {
         const std::lock_guard<std::mutex> hold(lock);
         captions[path] = caption;
     }
+    // The next ask at `path` answers only at release().
     void hold(const QString& path)
     {
         const std::lock_guard<std::mutex> hold(lock);
@@ -124,6 +129,22 @@ struct FolderTreeTest : ::testing::Test {
         for (int i = 0; i < item->childCount(); ++i)
             names << item->child(i)->text(0);
         return names;
+    }
+    // From here on the volumes are polled only by poll().
+    void pollByHand() { tree.setVolumePollInterval(3600 * 1000); }
+    // Waits until every probe but `stalled` ones has answered, and delivers
+    // the answers. A probe holds the tree's caption function, and with it the
+    // disks, until it has handed in its answer.
+    void settle(long stalled = 0)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return disks.use_count() == 2 + stalled; }, 10000));
+        QCoreApplication::sendPostedEvents();
+    }
+    // One poll, and the answers of the probes it started.
+    void poll(long stalled = 0)
+    {
+        tree.refreshVolumes();
+        settle(stalled);
     }
     QTreeWidgetItem* item(const QString& path) { return tree.itemFromIndex(tree.indexOfPath(path)); }
     void choose(const QString& path) { tree.setCurrentIndex(tree.indexOfPath(path)); }
@@ -210,6 +231,56 @@ TEST_F(FolderTreeTest, AVolumeThatStallsHoldsUpNeitherTheWindowsNorTheOtherVolum
     ASSERT_TRUE(showsTop({"dom", "APARAT", "WAKACJE", "SIEC", "USB", "/"}));
     EXPECT_EQ(disks->askedFor(karta), 2);
     EXPECT_EQ(disks->askedFor(usb), 1);
+}
+
+TEST_F(FolderTreeTest, AVolumeNotReadyIsAskedAgainAtLaterPollsUntilItIs)
+{
+    pollByHand();
+    const QString karta = folder("karta"); // mounted, not ready yet
+    disks->hold(karta);
+    mounted = {{karta, "1"}};
+    tree.refreshVolumes();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return disks->isHolding(); }, 10000));
+    // Not asked again while its answer is still to come.
+    for (int i = 0; i < 3; ++i)
+        poll(1);
+    EXPECT_EQ(disks->askedFor(karta), 1);
+    disks->release();
+    settle();
+    EXPECT_EQ(topLevel(), (QStringList{"dom", "/"}));
+
+    // Ready by the next poll: it shows, and is asked no more.
+    disks->set(karta, "KARTA");
+    poll();
+    EXPECT_EQ(topLevel(), (QStringList{"dom", "KARTA", "/"}));
+    poll();
+    EXPECT_EQ(disks->askedFor(karta), 2);
+}
+
+TEST_F(FolderTreeTest, ACardMountedWhereOneHangsIsAskedAtOnceAndTheLateAnswerIsDropped)
+{
+    pollByHand();
+    const QString karta = volume("karta");
+    disks->hold(karta);
+    mounted = {{karta, "1"}};
+    tree.refreshVolumes();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return disks->isHolding(); }, 10000));
+
+    // The card pulled and a good one put in: mounted at the same folder under
+    // another mount ID, it shows after one poll while the first still hangs.
+    disks->set(karta, "WAKACJE");
+    mounted = {{karta, "2"}};
+    poll(1);
+    EXPECT_EQ(topLevel(), (QStringList{"dom", "WAKACJE", "/"}));
+    EXPECT_TRUE(disks->isHolding());
+
+    // The first card's answer, when it comes, is for a mount that is gone.
+    disks->release();
+    settle();
+    EXPECT_EQ(topLevel(), (QStringList{"dom", "WAKACJE", "/"}));
+    poll();
+    EXPECT_EQ(topLevel(), (QStringList{"dom", "WAKACJE", "/"}));
+    EXPECT_EQ(disks->askedFor(karta), 2);
 }
 
 TEST(FolderTreeVolumes, ATreeGoneWhileAVolumeStallsIsNeverReachedByItsAnswer)

@@ -10,7 +10,6 @@
 #include <QSet>
 #include <QTimer>
 
-#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -130,13 +129,17 @@ void FolderTree::refreshVolumes()
 
 void FolderTree::ask(const MountedVolume& volume)
 {
+    // A volume that answered with its caption is not asked again; one that
+    // was not ready is, until it is.
     const auto known = captions_.constFind(volume.path);
-    if ((known != captions_.cend() && known->id == volume.id) || asking_.contains(volume.path) || !volumes_.caption)
+    if ((known != captions_.cend() && known->id == volume.id && known->text) || asking_.contains(volume) ||
+        !volumes_.caption)
         return;
-    // One thread per volume being asked, never a second while the first
-    // hangs. It is left to itself: nothing waits for a volume that stalls, not
-    // even the program's end.
-    asking_.insert(volume.path);
+    // One thread per mount being asked, never a second while the first hangs;
+    // a volume mounted at its path later is another mount. The thread is left
+    // to itself: nothing waits for a volume that stalls, not even the
+    // program's end.
+    asking_.append(volume);
     try {
         std::thread([answers = answers_, source = source_, caption = volumes_.caption, volume] {
             Caption answer{volume.id, std::nullopt, false};
@@ -153,20 +156,18 @@ void FolderTree::ask(const MountedVolume& volume)
                     Qt::QueuedConnection);
         }).detach();
     } catch (const std::system_error& e) {
-        asking_.remove(volume.path); // asked again at the next poll
+        asking_.removeOne(volume); // asked again at the next poll
         qWarning("cannot ask for the volume %s: %s", qPrintable(volume.path), e.what());
     }
 }
 
 void FolderTree::answered(int source, const MountedVolume& volume, const Caption& caption)
 {
-    asking_.remove(volume.path);
-    const auto now =
-        std::find_if(mounts_.cbegin(), mounts_.cend(), [&](const MountedVolume& m) { return m.path == volume.path; });
-    if (now == mounts_.cend())
-        return; // gone meanwhile
-    if (source != source_ || now->id != volume.id) {
-        ask(*now); // another volume came there meanwhile
+    asking_.removeOne(volume);
+    if (!mounts_.contains(volume))
+        return; // gone meanwhile, perhaps for another volume at its path, asked on its own
+    if (source != source_) {
+        ask(volume); // asked for the volumes listed before
         return;
     }
     captions_.insert(volume.path, caption);

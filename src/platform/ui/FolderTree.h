@@ -3,7 +3,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QTreeWidget>
 
@@ -38,9 +37,11 @@ public:
         std::function<QList<MountedVolume>()> mounts;
         // The caption of one of them, or nullopt when it is not shown (not
         // ready, not a folder). Asked on a thread of its own, so it may block
-        // for as long as the volume stalls; the others show meanwhile. A
-        // volume is asked again only when another is mounted at its path, and
-        // never while it is still being asked.
+        // for as long as the volume stalls; the others show meanwhile. Each
+        // mount (the table's mount ID and path) is asked by one thread at a
+        // time: one that answered nullopt is asked again at later polls until
+        // it answers or goes, and another volume mounted at the same path is
+        // asked at once, whatever the one before it still does.
         std::function<std::optional<QString>(const QString& path)> caption;
     };
     explicit FolderTree(QWidget* parent = nullptr);
@@ -93,8 +94,8 @@ private:
     VolumeSource volumes_;
     QTimer* volumePoll_ = nullptr;
     QList<MountedVolume> mounts_;      // as last listed
-    QHash<QString, Caption> captions_; // by path, for the volume last asked there
-    QSet<QString> asking_;             // paths whose volume is being asked
+    QHash<QString, Caption> captions_; // by path, for the volume last answered there
+    QList<MountedVolume> asking_;      // the mounts being asked, one thread each
     int source_ = 0;                   // counts setRoots: answers for an older source are dropped
     std::shared_ptr<Answers> answers_; // shared with the threads asking
 };

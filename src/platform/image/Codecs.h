@@ -26,10 +26,11 @@ struct DecodedImage {
     // it filled in or guessed pixels: the coded data ends early or is
     // corrupt (bytes skipped before a restart marker included), or scans are
     // missing (coefficients of a progressive file never refined to their last
-    // bit, a component never sent). A file that lacks only its end marker,
-    // stray bytes between segments or before the end marker, and whatever is
-    // read after the last row cost no pixel. PNG: the pixels were read but
-    // the file ends badly.
+    // bit, a component never sent), or coded data is skipped after the file
+    // ended (its end overwritten with zeros that decode as valid codes). A
+    // file that lacks only its end marker, stray bytes between segments or
+    // before the end marker, and anything else read after the last row cost
+    // no pixel. PNG: the pixels were read but the file ends badly.
     bool damaged = false;
 };
 

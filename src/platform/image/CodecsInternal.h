@@ -3,6 +3,7 @@
 #include "platform/image/Codecs.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -70,6 +71,26 @@ inline bool jpegDecodeAllowed(std::int64_t width, std::int64_t height, std::int6
         return false;
     const std::int64_t coefficients = count > 0 ? jpegCoefficientBytes(width, height, components, count) : 0;
     return coefficients + outWidth * outHeight * 3 <= kMaxDecodedBytes;
+}
+
+// The code of the next marker of a JPEG, found as libjpeg finds it: stray
+// bytes before it are skipped, as are fill bytes (FF) and stuffed zeros
+// (FF 00). Nullopt at the end of the data.
+inline std::optional<unsigned char> nextJpegMarker(QIODevice& in)
+{
+    char c = 0;
+    for (;;) {
+        do {
+            if (!in.getChar(&c))
+                return std::nullopt;
+        } while (static_cast<unsigned char>(c) != 0xFF);
+        do {
+            if (!in.getChar(&c))
+                return std::nullopt;
+        } while (static_cast<unsigned char>(c) == 0xFF);
+        if (c != 0)
+            return static_cast<unsigned char>(c);
+    }
 }
 
 // `full` fitted into `box` keeping the aspect, never enlarged, each side at least 1.

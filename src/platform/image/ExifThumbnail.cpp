@@ -117,26 +117,6 @@ bool isOrientation(std::uint32_t value)
     return value >= 1 && value <= 8;
 }
 
-// The code of the next marker, found as libjpeg finds it: stray bytes before
-// it are skipped, as are fill bytes (FF) and stuffed zeros (FF 00). Nullopt at
-// the end of the data.
-std::optional<unsigned char> nextMarker(QIODevice& in)
-{
-    char c = 0;
-    for (;;) {
-        do {
-            if (!in.getChar(&c))
-                return std::nullopt;
-        } while (static_cast<unsigned char>(c) != 0xFF);
-        do {
-            if (!in.getChar(&c))
-                return std::nullopt;
-        } while (static_cast<unsigned char>(c) == 0xFF);
-        if (c != 0)
-            return static_cast<unsigned char>(c);
-    }
-}
-
 // Walks the marker segments after SOI up to the frame header, keeping the first EXIF
 // payload. Reads only segment headers and that one payload (at most 64 KB).
 std::optional<JpegHead> walkHead(QIODevice& in)
@@ -146,7 +126,7 @@ std::optional<JpegHead> walkHead(QIODevice& in)
         return std::nullopt;
     JpegHead head;
     for (int segments = 0; segments < kMaxSegments; ++segments) {
-        const std::optional<unsigned char> next = nextMarker(in);
+        const std::optional<unsigned char> next = detail::nextJpegMarker(in);
         if (!next)
             return std::nullopt;
         const unsigned char m = *next;

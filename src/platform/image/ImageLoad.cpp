@@ -154,20 +154,13 @@ std::optional<QSize> jpegSizeFromHeader(QFile& file)
 {
     if (!file.seek(2))
         return std::nullopt;
-    char c = 0;
     for (;;) {
-        // Anything before the next 0xFF is skipped, as libjpeg does; then any fill bytes.
-        do {
-            if (!file.getChar(&c))
-                return std::nullopt;
-        } while (uchar(c) != 0xFF);
-        do {
-            if (!file.getChar(&c))
-                return std::nullopt;
-        } while (uchar(c) == 0xFF);
-        const uchar marker = uchar(c);
-        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
-            continue; // stuffed byte, TEM, RSTn, SOI: no length follows
+        const std::optional<unsigned char> next = detail::nextJpegMarker(file);
+        if (!next)
+            return std::nullopt;
+        const uchar marker = *next;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
+            continue; // TEM, RSTn, SOI: no length follows
         if (marker == 0xD9 || marker == 0xDA)
             return std::nullopt; // EOI or scan data before any frame header
         uchar length[2];
